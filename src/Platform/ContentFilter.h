@@ -1,0 +1,58 @@
+#pragma once
+
+#include <vector>
+
+#include "Platform/ShareableContent.h"
+
+namespace qm {
+
+// What a stream may show. This is the contract every capture service implements, pixel for pixel:
+//
+//  displayExcludingWindows      everything on the display except the listed windows;
+//  displayExcludingApplications everything except the windows of the listed applications, but the
+//                               listed (excepted) windows are shown even when their application is listed;
+//  displayIncludingApplications only the windows of the listed applications, plus the listed
+//                               (excepted) windows.
+//
+// Applications are recognised by process id, windows by window id. A window whose layer is not 0
+// (panels, docks, menus, notifications, the desktop) that no list names is shown only when
+// includeMenuBar is set; a non-zero-layer window that a list names follows the list.
+class ContentFilter {
+public:
+    enum class Kind { displayExcludingWindows, displayExcludingApplications, displayIncludingApplications };
+
+    static ContentFilter excludingWindows(CaptureDisplayRef display, std::vector<CaptureWindowRef> windows);
+    static ContentFilter excludingApplications(CaptureDisplayRef display, std::vector<CaptureApplicationRef> apps,
+                                               std::vector<CaptureWindowRef> exceptingWindows);
+    static ContentFilter includingApplications(CaptureDisplayRef display, std::vector<CaptureApplicationRef> apps,
+                                               std::vector<CaptureWindowRef> exceptingWindows);
+
+    Kind kind() const { return kind_; }
+    const CaptureDisplayRef& display() const { return display_; }
+    const std::vector<CaptureApplicationRef>& applications() const { return applications_; }
+    // The excluded windows (displayExcludingWindows) or the excepted ones (the other two kinds).
+    const std::vector<CaptureWindowRef>& windows() const { return windows_; }
+    bool includeMenuBar() const { return includeMenuBar_; }
+    void setIncludeMenuBar(bool include) { includeMenuBar_ = include; }
+
+    // Whether a window with this id, layer and owner may appear in the stream. The one place the
+    // meaning of a filter is decided; every service composites by it.
+    bool permits(std::uint32_t windowID, int windowLayer, const CaptureApplication* owner) const;
+    bool permits(const CaptureWindow& window) const {
+        return permits(window.windowID, window.windowLayer, window.owningApplication.get());
+    }
+
+private:
+    ContentFilter(Kind kind, CaptureDisplayRef display, std::vector<CaptureApplicationRef> apps,
+                  std::vector<CaptureWindowRef> windows);
+    bool listsWindow(std::uint32_t windowID) const;
+    bool listsApplication(const CaptureApplication* owner) const;
+
+    Kind kind_;
+    CaptureDisplayRef display_;
+    std::vector<CaptureApplicationRef> applications_;
+    std::vector<CaptureWindowRef> windows_;
+    bool includeMenuBar_ = false;
+};
+
+}  // namespace qm
