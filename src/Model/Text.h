@@ -1,0 +1,52 @@
+#pragma once
+
+// Text helpers over ICU. Texts are std::string holding UTF-8. Every helper is locale-independent
+// (root locale) unless it says otherwise; input that is not valid UTF-8 is read as if repaired by
+// makeValidUtf8 first.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qm::text {
+
+// Lower-cased with the full Unicode case mapping of the root locale ("İ" gives "i̇", "ΣΑΣ" gives "σας").
+std::string lowercased(std::string_view text);
+
+// Leading and trailing white space and line breaks (the Unicode White_Space property) removed.
+std::string trimmed(std::string_view text);
+
+// Canonical composition (NFC).
+std::string nfc(std::string_view text);
+
+// Canonically equivalent texts are equal; composed and decomposed forms compare equal.
+bool nfcEqual(std::string_view a, std::string_view b);
+
+// A hash that agrees with nfcEqual.
+std::size_t nfcHash(std::string_view text);
+
+// Unicode default case folding (locale-independent), for case-insensitive comparison.
+std::string caseFolded(std::string_view text);
+
+// Case-insensitive equality that is not locale-aware (case folding, canonical equivalence).
+bool caseInsensitiveEqual(std::string_view a, std::string_view b);
+
+// Folded case- and diacritic-insensitively: decomposed, combining marks removed, case folded, composed.
+// "Café" and "CAFE" fold to the same text.
+std::string foldedCaseAndDiacritics(std::string_view text);
+
+// User-perceived characters (extended grapheme clusters); a family emoji counts once.
+std::size_t graphemeCount(std::string_view text);
+
+bool isValidUtf8(std::string_view bytes);
+
+// Arbitrary bytes made valid UTF-8: each ill-formed sequence becomes U+FFFD (maximal-subpart rule).
+// Text from the system (window titles, names, paths) goes through this before it enters the model,
+// because serialising invalid UTF-8 to JSON throws.
+std::string makeValidUtf8(std::string_view bytes);
+
+// The text of printf's "%.2f" in the C locale, whatever the process locale: 0.125 gives "0.12",
+// 2.675 gives "2.67" (its binary value lies below), -0.0 gives "-0.00".
+std::string formatFixed2(double value);
+
+}  // namespace qm::text
