@@ -17,7 +17,8 @@ bool CameraOverlayConfiguration::operator==(const CameraOverlayConfiguration& ot
                             (!cameraDeviceID || text::nfcEqual(*cameraDeviceID, *other.cameraDeviceID));
     return isEnabled == other.isEnabled && sameDevice && position == other.position && shape == other.shape &&
            isMirrored == other.isMirrored && sizeScale == other.sizeScale && marginTop == other.marginTop &&
-           marginBottom == other.marginBottom && marginLeft == other.marginLeft && marginRight == other.marginRight;
+           marginBottom == other.marginBottom && marginLeft == other.marginLeft &&
+           marginRight == other.marginRight;
 }
 
 void to_json(nlohmann::json& json, const CameraOverlayConfiguration& configuration) {

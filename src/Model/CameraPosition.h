@@ -12,9 +12,8 @@ enum class CameraPosition { topLeft, top, topRight, left, center, right, bottomL
 
 template <>
 struct EnumNames<CameraPosition> {
-    static constexpr std::array<std::string_view, 9> names{"topLeft",    "top",    "topRight",
-                                                           "left",       "center", "right",
-                                                           "bottomLeft", "bottom", "bottomRight"};
+    static constexpr std::array<std::string_view, 9> names{
+        "topLeft", "top", "topRight", "left", "center", "right", "bottomLeft", "bottom", "bottomRight"};
 };
 
 // "Top Left", "Top", ... "Bottom Right".

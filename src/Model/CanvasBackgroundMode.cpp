@@ -8,7 +8,8 @@ namespace qm {
 
 void from_json(const nlohmann::json& json, CanvasBackgroundMode& mode) {
     if (!json.is_string()) throw JsonError("expected a text naming a canvas background mode");
-    mode = fromString<CanvasBackgroundMode>(json.get_ref<const std::string&>()).value_or(CanvasBackgroundMode::black);
+    mode = fromString<CanvasBackgroundMode>(json.get_ref<const std::string&>())
+               .value_or(CanvasBackgroundMode::black);
 }
 
 }  // namespace qm

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <array>
-#include <string_view>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string_view>
 
 #include "Model/EnumText.h"
 

@@ -51,7 +51,8 @@ void from_json(const nlohmann::json& json, CanvasBackgroundSelection& selection)
 
 }  // namespace qm
 
-std::size_t std::hash<qm::CanvasBackgroundSelection>::operator()(const qm::CanvasBackgroundSelection& selection) const {
+std::size_t std::hash<qm::CanvasBackgroundSelection>::operator()(
+    const qm::CanvasBackgroundSelection& selection) const {
     std::size_t seed = std::hash<std::string_view>{}(qm::toString(selection.mode));
     qm::hashing::combineOptional(seed, selection.imageRelativePath, qm::text::nfcHash);
     qm::hashing::combineOptional(seed, selection.imageDisplayName, qm::text::nfcHash);

@@ -6,7 +6,7 @@ namespace qm {
 
 // Locale-aware comparison for texts shown to the user. Results are <0, 0 or >0.
 class Collator {
-public:
+  public:
     virtual ~Collator() = default;
 
     virtual int compare(std::string_view a, std::string_view b) const = 0;

@@ -2,13 +2,11 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
-#include <string_view>
-
-#include <string>
-#include <type_traits>
-
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "Model/JsonRead.h"
 
@@ -22,7 +20,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+    EnumNames<E>::names;
+};
 
 template <NamedEnum E>
 constexpr std::string_view toString(E value) {

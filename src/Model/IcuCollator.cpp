@@ -31,7 +31,8 @@ int compareWith(const icu::Collator& collator, std::string_view a, std::string_v
     const std::string left = text::makeValidUtf8(a);
     const std::string right = text::makeValidUtf8(b);
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = collator.compareUTF8(icu::StringPiece(left), icu::StringPiece(right), status);
+    const UCollationResult result =
+        collator.compareUTF8(icu::StringPiece(left), icu::StringPiece(right), status);
     if (U_FAILURE(status)) return left.compare(right) < 0 ? -1 : (left == right ? 0 : 1);
     return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
 }
@@ -44,8 +45,9 @@ struct IcuCollator::Collators {
 };
 
 IcuCollator::IcuCollator(const std::string& localeId)
-    : collators_(std::make_unique<Collators>(Collators{open(icu::Locale(localeId.c_str()), icu::Collator::TERTIARY),
-                                                       open(icu::Locale(localeId.c_str()), icu::Collator::SECONDARY)})) {}
+    : collators_(std::make_unique<Collators>(
+          Collators{open(icu::Locale(localeId.c_str()), icu::Collator::TERTIARY),
+                    open(icu::Locale(localeId.c_str()), icu::Collator::SECONDARY)})) {}
 
 IcuCollator::~IcuCollator() = default;
 
@@ -53,7 +55,9 @@ std::unique_ptr<IcuCollator> IcuCollator::forCurrentLocale() {
     return std::make_unique<IcuCollator>(icu::Locale::getDefault().getName());
 }
 
-int IcuCollator::compare(std::string_view a, std::string_view b) const { return compareWith(*collators_->tertiary, a, b); }
+int IcuCollator::compare(std::string_view a, std::string_view b) const {
+    return compareWith(*collators_->tertiary, a, b);
+}
 
 int IcuCollator::compareCaseInsensitive(std::string_view a, std::string_view b) const {
     return compareWith(*collators_->secondary, a, b);

@@ -10,7 +10,7 @@ namespace qm {
 
 // Collator over ICU. Tests use the root locale; the application uses the user's locale.
 class IcuCollator final : public Collator {
-public:
+  public:
     // localeId: an ICU locale id such as "de_DE"; "" is the root locale. Falls back to the root
     // locale when ICU cannot open the requested one.
     explicit IcuCollator(const std::string& localeId = "");
@@ -22,7 +22,7 @@ public:
     int compare(std::string_view a, std::string_view b) const override;
     int compareCaseInsensitive(std::string_view a, std::string_view b) const override;
 
-private:
+  private:
     struct Collators;
     std::unique_ptr<Collators> collators_;
 };

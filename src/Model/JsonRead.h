@@ -14,6 +14,7 @@
 // e.g. "allowList: windows: [2]: lastWindowID: expected an unsigned 32-bit integer".
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,12 +22,10 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace qm {
 
 class JsonError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -42,7 +41,8 @@ struct IsVector<std::vector<T, A>> : std::true_type {};
 
 bool readBool(const nlohmann::json& value);
 std::string readString(const nlohmann::json& value);
-std::int64_t readInteger(const nlohmann::json& value, std::int64_t min, std::int64_t max, std::string_view expected);
+std::int64_t readInteger(const nlohmann::json& value, std::int64_t min, std::int64_t max,
+                         std::string_view expected);
 std::uint64_t readUnsigned(const nlohmann::json& value, std::uint64_t max, std::string_view expected);
 double readDouble(const nlohmann::json& value);
 

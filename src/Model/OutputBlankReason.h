@@ -8,13 +8,18 @@
 namespace qm {
 
 // Why the output is blanked. Never stored in the state file.
-enum class OutputBlankReason { permissionMissing, noDisplaySelected, nothingSelected, panicHidden, contentUnavailable };
+enum class OutputBlankReason {
+    permissionMissing,
+    noDisplaySelected,
+    nothingSelected,
+    panicHidden,
+    contentUnavailable
+};
 
 template <>
 struct EnumNames<OutputBlankReason> {
-    static constexpr std::array<std::string_view, 5> names{"permissionMissing", "noDisplaySelected",
-                                                           "nothingSelected", "panicHidden",
-                                                           "contentUnavailable"};
+    static constexpr std::array<std::string_view, 5> names{
+        "permissionMissing", "noDisplaySelected", "nothingSelected", "panicHidden", "contentUnavailable"};
 };
 
 }  // namespace qm

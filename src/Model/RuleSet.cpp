@@ -1,9 +1,8 @@
 #include "Model/RuleSet.h"
 
 #include <algorithm>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "Model/Hashing.h"
 #include "Model/JsonRead.h"
@@ -39,7 +38,8 @@ nlohmann::json sortedArray(const Set& members) {
 
 }  // namespace
 
-void RuleSet::setWindow(const WindowIdentity& window, bool included, const std::vector<WindowIdentity>& siblings) {
+void RuleSet::setWindow(const WindowIdentity& window, bool included,
+                        const std::vector<WindowIdentity>& siblings) {
     const bool applicationListed = applications.contains(window.application);
     if (applicationListed && included) return;
     if (applicationListed) {
@@ -53,7 +53,8 @@ void RuleSet::setWindow(const WindowIdentity& window, bool included, const std::
     if (!included) {
         windows.erase(window);
         const std::string key = titleKey(window.windowTitle);
-        std::erase_if(windows, [&](const WindowIdentity& rule) { return namesSameWindow(rule, window, key); });
+        std::erase_if(windows,
+                      [&](const WindowIdentity& rule) { return namesSameWindow(rule, window, key); });
         return;
     }
     windows.insert(window);

@@ -2,10 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <unordered_set>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "Model/AppIdentity.h"
 #include "Model/WindowIdentity.h"

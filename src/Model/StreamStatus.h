@@ -10,7 +10,7 @@ namespace qm {
 
 // The state of the one screen stream. Not hashed, not stored. The default value is idle.
 class StreamStatus {
-public:
+  public:
     enum class Case { blank, failed, idle, starting, running };
 
     StreamStatus() = default;
@@ -32,7 +32,7 @@ public:
     // Same case and, for blank, equal reasons; for failed, equal texts.
     bool operator==(const StreamStatus& other) const;
 
-private:
+  private:
     StreamStatus(Case kind, OutputBlankReason reason, std::string message)
         : kind_(kind), reason_(reason), message_(std::move(message)) {}
 

@@ -171,8 +171,8 @@ std::string makeValidUtf8(std::string_view bytes) {
 std::string formatFixed2(double value) {
     // Enough for the largest finite double in fixed notation (309 digits) plus sign and fraction.
     std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, 2);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
     if (result.ec != std::errc()) return {};
     return std::string(buffer.data(), result.ptr);
 }

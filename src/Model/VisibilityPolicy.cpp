@@ -8,8 +8,8 @@
 
 namespace qm {
 
-void VisibilityPolicy::setApplication(const AppIdentity& application, const std::vector<WindowIdentity>& windows,
-                                      bool included) {
+void VisibilityPolicy::setApplication(const AppIdentity& application,
+                                      const std::vector<WindowIdentity>& windows, bool included) {
     RuleSet& rules = activeRules();
     if (included) {
         rules.applications.insert(application);

@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <vector>
-
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "Model/AppIdentity.h"
 #include "Model/RuleSet.h"

@@ -1,5 +1,3 @@
-#include "Model/AppIdentity.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Model/AppIdentity.h"
 #include "Model/JsonRead.h"
 
 namespace qm {
@@ -50,10 +49,12 @@ TEST(AppIdentityTest, EqualityAndHashing) {
 
 TEST(AppIdentityTest, JsonShape) {
     EXPECT_EQ(json(AppIdentity{std::nullopt, "Notes"}), json::parse(R"({"applicationName": "Notes"})"));
-    EXPECT_EQ(json(AppIdentity{"", "Notes"}), json::parse(R"({"bundleIdentifier": "", "applicationName": "Notes"})"));
+    EXPECT_EQ(json(AppIdentity{"", "Notes"}),
+              json::parse(R"({"bundleIdentifier": "", "applicationName": "Notes"})"));
 
     const AppIdentity read =
-        json::parse(R"({"bundleIdentifier": null, "applicationName": "Notes", "extra": 1})").get<AppIdentity>();
+        json::parse(R"({"bundleIdentifier": null, "applicationName": "Notes", "extra": 1})")
+            .get<AppIdentity>();
     EXPECT_EQ(read, (AppIdentity{std::nullopt, "Notes"}));
     EXPECT_FALSE(json(read).contains("bundleIdentifier"));
 

@@ -1,5 +1,3 @@
-#include "Model/CameraOverlayConfiguration.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Model/CameraOverlayConfiguration.h"
 #include "Model/JsonRead.h"
 
 namespace qm {
@@ -59,7 +58,8 @@ TEST(CameraOverlayConfigurationTest, EqualityAndHashCoverEveryField) {
         CameraOverlayConfiguration changed = base;
         change(changed);
         EXPECT_NE(base, changed) << field;
-        EXPECT_NE(std::hash<CameraOverlayConfiguration>{}(base), std::hash<CameraOverlayConfiguration>{}(changed))
+        EXPECT_NE(std::hash<CameraOverlayConfiguration>{}(base),
+                  std::hash<CameraOverlayConfiguration>{}(changed))
             << field;
     }
 
@@ -102,16 +102,9 @@ TEST(CameraOverlayConfigurationTest, JsonRoundTripKeepsValuesAsRead) {
 
 TEST(CameraOverlayConfigurationTest, MalformedJsonFails) {
     const std::vector<std::pair<std::string, json>> replacements = {
-        {"isEnabled", 1},
-        {"isEnabled", nullptr},
-        {"position", "Center"},
-        {"position", 4},
-        {"shape", "Circle"},
-        {"isMirrored", "false"},
-        {"sizeScale", true},
-        {"sizeScale", "1.5"},
-        {"marginLeft", nullptr},
-        {"cameraDeviceID", 7},
+        {"isEnabled", 1},        {"isEnabled", nullptr},  {"position", "Center"}, {"position", 4},
+        {"shape", "Circle"},     {"isMirrored", "false"}, {"sizeScale", true},    {"sizeScale", "1.5"},
+        {"marginLeft", nullptr}, {"cameraDeviceID", 7},
     };
     for (const auto& [key, value] : replacements) {
         json input = json::parse(defaultJson);

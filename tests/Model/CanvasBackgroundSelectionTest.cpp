@@ -1,11 +1,10 @@
-#include "Model/CanvasBackgroundSelection.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "Model/CanvasBackgroundSelection.h"
 #include "Model/JsonRead.h"
 
 namespace qm {
@@ -36,15 +35,18 @@ TEST(CanvasBackgroundSelectionTest, EqualityCoversTheImageFieldsForEveryMode) {
     EXPECT_NE(plain, (CanvasBackgroundSelection{Mode::white, std::nullopt, std::nullopt}));
 
     const CanvasBackgroundSelection composed{Mode::customImage, "CanvasBackgrounds/a.png", "Caf\u00E9.png"};
-    const CanvasBackgroundSelection decomposed{Mode::customImage, "CanvasBackgrounds/a.png", "Cafe\u0301.png"};
+    const CanvasBackgroundSelection decomposed{Mode::customImage, "CanvasBackgrounds/a.png",
+                                               "Cafe\u0301.png"};
     EXPECT_EQ(composed, decomposed);
-    EXPECT_EQ(std::hash<CanvasBackgroundSelection>{}(composed), std::hash<CanvasBackgroundSelection>{}(decomposed));
+    EXPECT_EQ(std::hash<CanvasBackgroundSelection>{}(composed),
+              std::hash<CanvasBackgroundSelection>{}(decomposed));
 }
 
 TEST(CanvasBackgroundSelectionTest, JsonShape) {
     EXPECT_EQ(json(CanvasBackgroundSelection{}), json::parse(R"({"mode": "black"})"));
     const CanvasBackgroundSelection custom{Mode::customImage, "CanvasBackgrounds/1f.png", "photo.png"};
-    EXPECT_EQ(json(custom), json::parse(R"({"mode": "customImage", "imageRelativePath": "CanvasBackgrounds/1f.png",
+    EXPECT_EQ(json(custom),
+              json::parse(R"({"mode": "customImage", "imageRelativePath": "CanvasBackgrounds/1f.png",
                                            "imageDisplayName": "photo.png"})"));
     EXPECT_EQ(json(custom).get<CanvasBackgroundSelection>(), custom);
 

@@ -1,10 +1,10 @@
-#include "Model/IcuCollator.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "Model/IcuCollator.h"
 
 namespace qm {
 namespace {
@@ -13,7 +13,8 @@ TEST(IcuCollatorTest, SortsByTheRootLocaleRatherThanBytes) {
     const IcuCollator collator;
     std::vector<std::string> names = {"zeta", "\u00C9b\u00E8ne", "Alpha", "eagle", "beta", "Zebra"};
     std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return collator.less(a, b); });
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "eagle", "\u00C9b\u00E8ne", "Zebra", "zeta"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Alpha", "beta", "eagle", "\u00C9b\u00E8ne", "Zebra", "zeta"}));
 }
 
 TEST(IcuCollatorTest, CaseInsensitiveComparisonStillSeesAccents) {

@@ -1,11 +1,11 @@
-#include "Model/JsonRead.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Model/JsonRead.h"
 
 namespace qm {
 namespace {
@@ -108,7 +108,8 @@ TEST(JsonReadTest, RequiredAndOptionalKeys) {
 }
 
 TEST(JsonReadTest, ArraysConvertEveryElement) {
-    EXPECT_EQ(readValue<std::vector<std::uint32_t>>(json::parse("[1, 2, 3]")), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(readValue<std::vector<std::uint32_t>>(json::parse("[1, 2, 3]")),
+              (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_TRUE(readValue<std::vector<std::string>>(json::parse("[]")).empty());
     EXPECT_THROW(readValue<std::vector<std::uint32_t>>(json::parse("[1, true]")), JsonError);
     EXPECT_THROW(readValue<std::vector<std::uint32_t>>(json::parse("{}")), JsonError);

@@ -41,16 +41,17 @@ TEST(OutputModesTest, CasesInOrderWithTheirTexts) {
     expectStrictTexts<OutputContentMode>({"sanitized", "fullDesktop"});
     expectStrictTexts<OutputFrameMode>({"screen", "dynamic"});
     expectStrictTexts<CameraShape>({"circle", "square", "roundedSquare"});
-    expectStrictTexts<CameraPosition>({"topLeft", "top", "topRight", "left", "center", "right", "bottomLeft",
-                                       "bottom", "bottomRight"});
+    expectStrictTexts<CameraPosition>(
+        {"topLeft", "top", "topRight", "left", "center", "right", "bottomLeft", "bottom", "bottomRight"});
     expectStrictTexts<OutputBlankReason>(
         {"permissionMissing", "noDisplaySelected", "nothingSelected", "panicHidden", "contentUnavailable"});
-    EXPECT_EQ(caseNames<CanvasBackgroundMode>(), (std::vector<std::string>{"black", "white", "gray", "customImage"}));
+    EXPECT_EQ(caseNames<CanvasBackgroundMode>(),
+              (std::vector<std::string>{"black", "white", "gray", "customImage"}));
 }
 
 TEST(OutputModesTest, StrictModesRejectOtherTexts) {
-    const std::vector<std::string> badTexts = {"\"Center\"", "\"CIRCLE\"", "\"FullDesktop\"", "\"Screen\"",
-                                               "\"\"",       "3",          "null",            "true"};
+    const std::vector<std::string> badTexts = {
+        "\"Center\"", "\"CIRCLE\"", "\"FullDesktop\"", "\"Screen\"", "\"\"", "3", "null", "true"};
     for (const auto& text : badTexts) {
         const json value = json::parse(text);
         EXPECT_THROW(value.get<CameraPosition>(), JsonError) << text;
@@ -63,15 +64,13 @@ TEST(OutputModesTest, StrictModesRejectOtherTexts) {
 
 TEST(OutputModesTest, CanvasModeReadsLeniently) {
     const std::vector<std::pair<std::string, CanvasBackgroundMode>> cases = {
-        {"\"black\"", CanvasBackgroundMode::black},
-        {"\"white\"", CanvasBackgroundMode::white},
-        {"\"gray\"", CanvasBackgroundMode::gray},
-        {"\"customImage\"", CanvasBackgroundMode::customImage},
-        {"\"desktop\"", CanvasBackgroundMode::black},
-        {"\"White\"", CanvasBackgroundMode::black},
+        {"\"black\"", CanvasBackgroundMode::black},   {"\"white\"", CanvasBackgroundMode::white},
+        {"\"gray\"", CanvasBackgroundMode::gray},     {"\"customImage\"", CanvasBackgroundMode::customImage},
+        {"\"desktop\"", CanvasBackgroundMode::black}, {"\"White\"", CanvasBackgroundMode::black},
         {"\"\"", CanvasBackgroundMode::black},
     };
-    for (const auto& [text, mode] : cases) EXPECT_EQ(json::parse(text).get<CanvasBackgroundMode>(), mode) << text;
+    for (const auto& [text, mode] : cases)
+        EXPECT_EQ(json::parse(text).get<CanvasBackgroundMode>(), mode) << text;
     for (const char* text : {"1", "null", "{}", "[\"white\"]", "false"}) {
         EXPECT_THROW(json::parse(text).get<CanvasBackgroundMode>(), JsonError) << text;
     }

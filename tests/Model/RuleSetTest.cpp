@@ -1,5 +1,3 @@
-#include "Model/RuleSet.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "Model/JsonRead.h"
+#include "Model/RuleSet.h"
 
 namespace qm {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 class RuleSetTest : public ::testing::Test {
-protected:
+  protected:
     const AppIdentity editor{"com.example.editor", "Editor"};
     const AppIdentity mail{std::nullopt, "Mail"};
     const WindowIdentity a{editor, "A", 1u};
@@ -147,9 +146,10 @@ TEST_F(RuleSetTest, JsonShapeAndRoundTrip) {
 }
 
 TEST_F(RuleSetTest, ReadingCollapsesEqualMembers) {
-    const auto rules = json::parse(R"({"applications": [{"applicationName": "Mail"}, {"applicationName": "Mail"}],
+    const auto rules =
+        json::parse(R"({"applications": [{"applicationName": "Mail"}, {"applicationName": "Mail"}],
                                        "windows": [], "unknown": true})")
-                           .get<RuleSet>();
+            .get<RuleSet>();
     EXPECT_EQ(rules.applications, (std::unordered_set<AppIdentity>{mail}));
 }
 

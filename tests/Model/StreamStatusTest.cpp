@@ -1,8 +1,8 @@
-#include "Model/StreamStatus.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "Model/StreamStatus.h"
 
 namespace qm {
 namespace {

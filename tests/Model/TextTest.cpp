@@ -1,5 +1,3 @@
-#include "Model/Text.h"
-
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
@@ -7,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "Model/Text.h"
 
 namespace qm::text {
 namespace {
@@ -19,7 +19,7 @@ struct TextCase {
 TEST(TextTest, LowercasesWithTheRootLocale) {
     const std::vector<TextCase> cases = {
         {"Mail Client", "mail client"},
-        {"\u0130", "i\u0307"},                 // dotted capital I keeps its dot as a combining mark
+        {"\u0130", "i\u0307"},                         // dotted capital I keeps its dot as a combining mark
         {"\u03A3\u0391\u03A3", "\u03C3\u03B1\u03C2"},  // final sigma at the end of the word
         {"\u00C0B\u00C7", "\u00E0b\u00E7"},
         {"", ""},
@@ -58,12 +58,9 @@ TEST(TextTest, CanonicallyEquivalentTextsAreEqualAndHashEqual) {
         bool equal;
     };
     const std::vector<Pair> pairs = {
-        {"Caf\u00E9", "Cafe\u0301", true},
-        {"\u00C5", "\u212B", true},  // A with ring and the angstrom sign
-        {"\u1E69", "s\u0323\u0307", true},
-        {"Caf\u00E9", "Cafe", false},
-        {"Notes", "notes", false},
-        {"Notes", "Notes", true},
+        {"Caf\u00E9", "Cafe\u0301", true}, {"\u00C5", "\u212B", true},  // A with ring and the angstrom sign
+        {"\u1E69", "s\u0323\u0307", true}, {"Caf\u00E9", "Cafe", false},
+        {"Notes", "notes", false},         {"Notes", "Notes", true},
     };
     for (const auto& p : pairs) {
         EXPECT_EQ(nfcEqual(p.a, p.b), p.equal) << p.a << " / " << p.b;
@@ -104,7 +101,9 @@ TEST(TextTest, RepairsInvalidUtf8) {
     const std::vector<TextCase> cases = {
         {"plain", "plain"},
         {"\U0001F600 ok", "\U0001F600 ok"},
-        {"a\xFF" "b", "a" + fffd + "b"},
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},
         {"\xC3", fffd},                        // truncated two-byte sequence
         {"\xE2\x82x", fffd + "x"},             // truncated three-byte sequence is one maximal subpart
         {"\xED\xA0\x80", fffd + fffd + fffd},  // encoded surrogate
@@ -128,16 +127,11 @@ TEST(TextTest, RepairedTextSerialisesToJson) {
 
 TEST(TextTest, FormatsTwoDecimalsLikeCPrintf) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {0.0, "0.00"},
-        {-0.0, "-0.00"},
-        {-0.001, "-0.00"},
-        {0.125, "0.12"},  // exact tie rounds to even
-        {0.375, "0.38"},
-        {2.675, "2.67"},  // the double lies just below 2.675
-        {1512.9, "1512.90"},
-        {-3.14159, "-3.14"},
-        {1920, "1920.00"},
-        {1e20, "100000000000000000000.00"},
+        {0.0, "0.00"},       {-0.0, "-0.00"},
+        {-0.001, "-0.00"},   {0.125, "0.12"},  // exact tie rounds to even
+        {0.375, "0.38"},     {2.675, "2.67"},  // the double lies just below 2.675
+        {1512.9, "1512.90"}, {-3.14159, "-3.14"},
+        {1920, "1920.00"},   {1e20, "100000000000000000000.00"},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(formatFixed2(value), expected) << value;
 

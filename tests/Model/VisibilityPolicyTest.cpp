@@ -1,5 +1,3 @@
-#include "Model/VisibilityPolicy.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "Model/JsonRead.h"
+#include "Model/VisibilityPolicy.h"
 
 namespace qm {
 namespace {
@@ -14,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 class VisibilityPolicyTest : public ::testing::Test {
-protected:
+  protected:
     const AppIdentity editor{"com.example.editor", "Editor"};
     const AppIdentity mail{std::nullopt, "Mail"};
     const WindowIdentity a{editor, "A", 1u};
@@ -108,7 +107,8 @@ TEST_F(VisibilityPolicyTest, MalformedJsonFails) {
         R"({"mode": "allowList", "allowList": )" + empty + R"(, "blockList": [])" + "}",
         R"({"allowList": )" + empty + R"(, "blockList": )" + empty + "}",
     };
-    for (const auto& input : inputs) EXPECT_THROW(json::parse(input).get<VisibilityPolicy>(), JsonError) << input;
+    for (const auto& input : inputs)
+        EXPECT_THROW(json::parse(input).get<VisibilityPolicy>(), JsonError) << input;
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "Model/WindowIdentity.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "Model/JsonRead.h"
+#include "Model/WindowIdentity.h"
 
 namespace qm {
 namespace {
@@ -55,13 +54,15 @@ TEST(WindowIdentityTest, EqualityCoversAllFourLeaves) {
 }
 
 TEST(WindowIdentityTest, JsonShape) {
-    EXPECT_EQ(json(WindowIdentity{notes, "Budget", 0u}),
-              json::parse(R"({"application": {"applicationName": "Notes"}, "windowTitle": "Budget", "lastWindowID": 0})"));
+    EXPECT_EQ(
+        json(WindowIdentity{notes, "Budget", 0u}),
+        json::parse(
+            R"({"application": {"applicationName": "Notes"}, "windowTitle": "Budget", "lastWindowID": 0})"));
     EXPECT_EQ(json(WindowIdentity{notes, "", std::nullopt}),
               json::parse(R"({"application": {"applicationName": "Notes"}, "windowTitle": ""})"));
 
-    for (const auto& identity : {WindowIdentity{notes, "Budget", 4294967295u},
-                                 WindowIdentity{{"com.x", "X"}, "", std::nullopt}}) {
+    for (const auto& identity :
+         {WindowIdentity{notes, "Budget", 4294967295u}, WindowIdentity{{"com.x", "X"}, "", std::nullopt}}) {
         EXPECT_EQ(json(identity).get<WindowIdentity>(), identity);
     }
     const auto read = json::parse(R"({"application": {"applicationName": "Notes"}, "windowTitle": "B",
@@ -84,7 +85,8 @@ TEST(WindowIdentityTest, MalformedJsonFails) {
         R"({"application": {"name": "Notes"}, "windowTitle": "B"})",
         R"({"application": "Notes", "windowTitle": "B"})",
     };
-    for (const auto& input : inputs) EXPECT_THROW(json::parse(input).get<WindowIdentity>(), JsonError) << input;
+    for (const auto& input : inputs)
+        EXPECT_THROW(json::parse(input).get<WindowIdentity>(), JsonError) << input;
 }
 
 }  // namespace
