@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Color.h"
+#include "Platform/Geometry.h"
+#include "Platform/Image.h"
+
+namespace qm {
+
+// One picture to draw: the image is scaled to fill `frame`, given in capture-space points.
+struct CompositeSource {
+    SharedImage image;
+    Rect frame;
+};
+
+// Draws the sources, back to front, over `background` into a width x height BGRA image that shows
+// `sourceRect` (capture-space points). With preserveAspect the source rectangle is scaled to fit
+// and centred, the bars left in the background colour; otherwise it is stretched. Nothing outside
+// `sourceRect` reaches the picture. The cursor, when given, is drawn last with the same mapping
+// (its frame already placed by its hotspot). A transparent background leaves alpha 0 where no
+// source is. Pure and thread-safe: the real capture thread and the fake stream both use it.
+Image composite(const std::vector<CompositeSource>& backToFront, Rect sourceRect, int width, int height,
+                Color background, bool preserveAspect, const CompositeSource* cursor = nullptr);
+
+// A colour as a premultiplied 0xAARRGGBB pixel, the form Image stores.
+std::uint32_t premultipliedPixel(Color color);
+
+// An image of one colour.
+SharedImage solidImage(int width, int height, Color color);
+
+}  // namespace qm

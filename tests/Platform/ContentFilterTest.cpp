@@ -1,0 +1,91 @@
+#include "Platform/ContentFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+// The filter meanings every capture service composites by.
+class ContentFilterTest : public ::testing::Test {
+protected:
+    static CaptureApplicationRef app(std::int32_t pid, std::string name) {
+        return std::make_shared<const CaptureApplication>(CaptureApplication{pid, "", std::move(name)});
+    }
+    static CaptureWindowRef window(std::uint32_t id, CaptureApplicationRef owner, int layer = 0) {
+        CaptureWindow w;
+        w.windowID = id;
+        w.windowLayer = layer;
+        w.isOnScreen = true;
+        w.owningApplication = std::move(owner);
+        return std::make_shared<const CaptureWindow>(std::move(w));
+    }
+
+    const CaptureDisplayRef display = std::make_shared<const CaptureDisplay>(CaptureDisplay{1, {0, 0, 100, 100}, 100, 100});
+    const CaptureApplicationRef a = app(1, "A"), b = app(2, "B"), shell = app(3, "Shell");
+    // Another object for A's process: filters recognise applications by process, not by object.
+    const CaptureApplicationRef aAgain = app(1, "A");
+    const CaptureWindowRef a1 = window(11, a), a2 = window(12, a), b1 = window(21, b), orphan = window(40, nullptr);
+    const CaptureWindowRef panel = window(30, shell, 20), dock = window(22, b, 20);
+    const std::vector<CaptureWindowRef> all{a1, a2, b1, orphan, panel, dock};
+
+    std::set<std::uint32_t> permitted(const ContentFilter& filter) const {
+        std::set<std::uint32_t> ids;
+        for (const auto& w : all)
+            if (filter.permits(*w)) ids.insert(w->windowID);
+        return ids;
+    }
+};
+
+TEST_F(ContentFilterTest, EachKindLetsThroughExactlyItsWindows) {
+    struct Case {
+        std::string name;
+        ContentFilter filter;
+        bool includeMenuBar;
+        std::set<std::uint32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"display excluding windows: all but those", ContentFilter::excludingWindows(display, {a1}), true,
+         {12, 21, 40, 30, 22}},
+        {"display excluding windows, no menu bar: no panels or docks", ContentFilter::excludingWindows(display, {a1}),
+         false, {12, 21, 40}},
+        {"display excluding no windows", ContentFilter::excludingWindows(display, {}), true, {11, 12, 21, 40, 30, 22}},
+        {"a listed panel stays out even with the menu bar", ContentFilter::excludingWindows(display, {panel}), true,
+         {11, 12, 21, 40, 22}},
+        {"excluding applications: their windows out, the excepted one shown",
+         ContentFilter::excludingApplications(display, {aAgain}, {a2}), true, {12, 21, 40, 30, 22}},
+        {"excluding applications also removes their panels",
+         ContentFilter::excludingApplications(display, {b}, {}), true, {11, 12, 40, 30}},
+        {"excluding applications, no menu bar", ContentFilter::excludingApplications(display, {a}, {a2}), false,
+         {12, 21, 40}},
+        {"including applications: only theirs plus the excepted windows",
+         ContentFilter::includingApplications(display, {a}, {b1}), false, {11, 12, 21}},
+        {"including applications with the menu bar adds unlisted panels and docks",
+         ContentFilter::includingApplications(display, {a}, {b1}), true, {11, 12, 21, 30, 22}},
+        {"including an application shows its panels without the menu bar",
+         ContentFilter::includingApplications(display, {shell}, {}), false, {30}},
+        {"including only a window without an owner", ContentFilter::includingApplications(display, {}, {orphan}),
+         false, {40}},
+        {"including nothing shows nothing", ContentFilter::includingApplications(display, {}, {}), false, {}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.filter.setIncludeMenuBar(c.includeMenuBar);
+        EXPECT_EQ(permitted(c.filter), c.expected);
+    }
+}
+
+TEST_F(ContentFilterTest, MenuBarIsOffUntilSet) {
+    ContentFilter filter = ContentFilter::excludingWindows(display, {});
+    EXPECT_FALSE(filter.includeMenuBar());
+    EXPECT_FALSE(filter.permits(*panel));
+    filter.setIncludeMenuBar(true);
+    EXPECT_TRUE(filter.includeMenuBar());
+    EXPECT_TRUE(filter.permits(*panel));
+}
+
+}  // namespace
+}  // namespace qm
