@@ -1,0 +1,317 @@
+#include "Platform/X11/X11CaptureSession.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <xcb/composite.h>
+#include <xcb/damage.h>
+#include <xcb/randr.h>
+#include <xcb/xfixes.h>
+
+#include "Platform/Compositor.h"
+
+namespace qm::x11 {
+
+using Clock = X11CaptureSession::Clock;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kIdleInterval = 1000ms;
+constexpr auto kMonitorCheckInterval = 500ms;
+
+Clock::duration intervalOf(const StreamConfiguration& configuration) {
+    const double seconds = configuration.minimumFrameInterval.seconds();
+    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    return std::max<Clock::duration>(interval, 1ms);
+}
+
+}  // namespace
+
+X11CaptureSession::X11CaptureSession(std::string displayName, std::shared_ptr<X11StreamShared> shared)
+    : displayName_(std::move(displayName)),
+      shared_(std::move(shared)),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      configuration_() {}
+
+X11CaptureSession::~X11CaptureSession() {
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void X11CaptureSession::wake() {
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0) [[maybe_unused]] auto written = write(wakeFd_, &one, sizeof one);
+}
+
+Status X11CaptureSession::setUp() {
+    if (wakeFd_ < 0) return Error{"The capture thread could not be set up."};
+    auto opened = X11Connection::open(displayName_);
+    if (!opened) return opened.error();
+    connection_ = std::move(opened).value();
+    const X11Extensions& ext = connection_->extensions();
+    if (!ext.canCapture()) return Error{"The X11 display lacks the Composite, Damage, SHM or RandR extension."};
+    xcb_connection_t* c = connection_->get();
+    const xcb_window_t root = connection_->root();
+
+    // Automatic redirection keeps every top-level window in a pixmap of its own while the
+    // server still paints the screen, and any number of clients may ask for it.
+    if (!succeeded(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
+        return Error{"The X11 display refused to redirect windows for capture."};
+    }
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootEvents);
+    xcb_randr_select_input(c, root,
+                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    if (ext.xfixes) xcb_xfixes_select_cursor_input(c, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+
+    contents_ = std::make_unique<X11WindowContents>(*connection_);
+    owners_ = std::make_unique<X11WindowOwners>(*connection_);
+    cursor_ = std::make_unique<X11CursorSource>(*connection_);
+    takeSettings();
+    if (auto error = checkDisplay()) return *error;
+    xcb_flush(c);
+    return Status();
+}
+
+void X11CaptureSession::run(const std::function<void(Status)>& started,
+                            const std::function<void(const Error&)>& failed) {
+    const Status setup = setUp();
+    started(setup);
+    if (setup) {
+        Clock::time_point nextFrameAt{}, lastCursorPollAt{};
+        for (;;) {
+            {
+                std::lock_guard lock(shared_->mutex);
+                if (shared_->isStopRequested) break;
+            }
+            handleEvents();
+            if (connection_->isBroken()) {
+                failed(Error{"The connection to the X11 display was lost."});
+                break;
+            }
+            if (takeSettings()) hasChange_ = true;
+            const auto interval = intervalOf(configuration_);
+            auto now = Clock::now();
+            if (areMonitorsStale_ || now - lastMonitorCheckAt_ >= kMonitorCheckInterval) {
+                if (auto error = checkDisplay()) {
+                    failed(*error);
+                    break;
+                }
+            }
+            if (configuration_.showsCursor && now - lastCursorPollAt >= interval) {
+                lastCursorPollAt = now;
+                if (cursor_->poll()) hasChange_ = true;
+            }
+            if (hasChange_ && now >= nextFrameAt) {
+                composeFrame();
+                // Paced by the interval on average; a late frame may follow the one before a
+                // little sooner, so jitter does not cost frames.
+                nextFrameAt = std::max(nextFrameAt + interval, now + interval * 3 / 4);
+            } else if (lastImage_ && now - lastDeliveryAt_ >= kIdleInterval) {
+                deliver(lastImage_, FrameStatus::idle);
+            }
+            now = Clock::now();
+            auto deadline = std::min(lastMonitorCheckAt_ + kMonitorCheckInterval, lastDeliveryAt_ + kIdleInterval);
+            if (hasChange_) deadline = std::min(deadline, nextFrameAt);
+            if (configuration_.showsCursor) deadline = std::min(deadline, lastCursorPollAt + interval);
+            waitForWork(deadline);
+        }
+    }
+    cursor_.reset();
+    owners_.reset();
+    contents_.reset();
+    connection_.reset();
+}
+
+void X11CaptureSession::waitForWork(Clock::time_point deadline) {
+    const auto now = Clock::now();
+    if (deadline <= now) return;
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+    timespec timeout{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+    pollfd fds[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    xcb_flush(connection_->get());
+    if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto got = read(wakeFd_, &count, sizeof count);
+    }
+}
+
+void X11CaptureSession::handleEvents() {
+    while (XcbEvent event{xcb_poll_for_event(connection_->get())}) handleEvent(*event);
+}
+
+void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
+    const std::uint8_t type = event.response_type & 0x7f;
+    const X11Extensions& ext = connection_->extensions();
+    const auto isShown = [&](xcb_window_t w) {
+        return std::find(shownFrames_.begin(), shownFrames_.end(), w) != shownFrames_.end();
+    };
+    switch (type) {
+        case 0:  // an error: a window went while we asked about it; the next scan notices
+            return;
+        case XCB_CREATE_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+        case XCB_CIRCULATE_NOTIFY:
+            isTreeStale_ = hasChange_ = true;
+            return;
+        case XCB_DESTROY_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+            contents_->forget(e.window);
+            owners_->forget(e.window);
+            isTreeStale_ = hasChange_ = true;
+            return;
+        }
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY: {
+            const xcb_window_t w = type == XCB_MAP_NOTIFY
+                                       ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
+                                       : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+            contents_->noteReshaped(w);
+            isTreeStale_ = hasChange_ = true;
+            return;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            for (const auto& w : tree_.bottomToTop) {
+                if (w.frame == e.window && (w.frameRect.width != e.width + 2.0 * e.border_width ||
+                                            w.frameRect.height != e.height + 2.0 * e.border_width)) {
+                    contents_->noteReshaped(e.window);
+                }
+            }
+            isTreeStale_ = hasChange_ = true;
+            return;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+            if (e.window == connection_->root() && e.atom == connection_->atoms().netClientListStacking) {
+                isTreeStale_ = hasChange_ = true;
+            }
+            return;
+        }
+        default:
+            break;
+    }
+    if (type == ext.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
+        const auto& e = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
+        if (contents_->noteDamage(e.drawable) && isShown(e.drawable)) hasChange_ = true;
+    } else if (type == ext.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+               type == ext.randrFirstEvent + XCB_RANDR_NOTIFY) {
+        areMonitorsStale_ = hasChange_ = true;
+    } else if (ext.xfixes && type == ext.xfixesFirstEvent + XCB_XFIXES_CURSOR_NOTIFY) {
+        cursor_->noteShapeChanged();
+        if (configuration_.showsCursor) hasChange_ = true;
+    }
+}
+
+bool X11CaptureSession::takeSettings() {
+    std::lock_guard lock(shared_->mutex);
+    if (filter_ && generation_ == shared_->generation) return false;
+    const bool displayChanged =
+        !filter_ || !filter_->display() || !shared_->filter.display() ||
+        filter_->display()->displayID != shared_->filter.display()->displayID;
+    filter_ = shared_->filter;
+    configuration_ = shared_->configuration;
+    generation_ = shared_->generation;
+    if (displayChanged) areMonitorsStale_ = true;
+    return true;
+}
+
+std::optional<Error> X11CaptureSession::checkDisplay() {
+    areMonitorsStale_ = false;
+    lastMonitorCheckAt_ = Clock::now();
+    if (!filter_ || !filter_->display()) return Error{"The stream has no display to capture."};
+    for (const auto& m : readMonitors(*connection_)) {
+        if (m.displayID == filter_->display()->displayID) {
+            if (displayFrame_ != m.frame) hasChange_ = true;
+            displayFrame_ = m.frame;
+            return std::nullopt;
+        }
+    }
+    return Error{"The display being captured was disconnected."};
+}
+
+Rect X11CaptureSession::captureArea() const {
+    const Rect display = displayFrame_.value_or(Rect{});
+    if (!configuration_.sourceRect) return display;
+    return configuration_.sourceRect->standardized().offsetBy(display.x, display.y);
+}
+
+bool X11CaptureSession::Composition::operator==(const Composition& o) const {
+    const auto same = [](const CompositeSource& a, const CompositeSource& b) {
+        return a.image == b.image && a.frame == b.frame;
+    };
+    return area == o.area && width == o.width && height == o.height && generation == o.generation &&
+           std::equal(sources.begin(), sources.end(), o.sources.begin(), o.sources.end(), same) &&
+           cursor.has_value() == o.cursor.has_value() && (!cursor || same(*cursor, *o.cursor));
+}
+
+void X11CaptureSession::composeFrame() {
+    hasChange_ = false;
+    if (isTreeStale_) {
+        tree_ = readWindowTree(*connection_);
+        contents_->track(tree_.bottomToTop);
+        owners_->update(tree_);
+        isTreeStale_ = false;
+    }
+    const ContentFilter filter = owners_->withoutReusedNumbers(*filter_, tree_);
+    const Rect area = captureArea();
+    // Only what lies on the display counts, even where the source rectangle reaches past it.
+    const Rect visibleArea = area.intersection(displayFrame_.value_or(Rect{}));
+
+    std::vector<X11TopLevel> shown;
+    for (const auto& w : tree_.bottomToTop) {
+        if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
+        if (owners_->permits(filter, w)) shown.push_back(w);
+    }
+    shownFrames_.clear();
+    for (const auto& w : shown) shownFrames_.push_back(w.frame);
+
+    std::vector<CompositeSource> sources;
+    for (auto& picture : contents_->pictures(shown, visibleArea)) {
+        if (picture.image) sources.push_back(CompositeSource{std::move(picture.image), picture.frame});
+    }
+    std::optional<CompositeSource> cursor;
+    if (configuration_.showsCursor) cursor = cursor_->source();
+    if (cursor && !cursor->frame.intersects(visibleArea)) cursor.reset();
+
+    Composition composition{std::move(sources), std::move(cursor), area, std::max(configuration_.width, 1),
+                            std::max(configuration_.height, 1), generation_};
+    if (lastComposition_ == composition && lastImage_) return;
+    auto image = std::make_shared<const Image>(
+        composite(composition.sources, area, composition.width, composition.height, configuration_.backgroundColor,
+                  configuration_.preservesAspectRatio.value_or(true),
+                  composition.cursor ? &*composition.cursor : nullptr));
+    if (!deliver(image, FrameStatus::complete)) {
+        hasChange_ = true;
+        return;
+    }
+    lastImage_ = std::move(image);
+    lastComposition_ = std::move(composition);
+}
+
+bool X11CaptureSession::deliver(SharedImage image, FrameStatus status) {
+    lastDeliveryAt_ = Clock::now();
+    std::lock_guard lock(shared_->mutex);
+    const int depth = std::max(shared_->configuration.queueDepth, 1);
+    if (!shared_->isDelivering || generation_ != shared_->generation || shared_->framesInFlight >= depth) return false;
+    const SampleBuffer buffer(std::move(image), std::int64_t(status), true);
+    for (const auto& target : shared_->outputs) {
+        if (!target.queue) continue;
+        ++shared_->framesInFlight;
+        target.queue->async([shared = shared_, output = target.output, buffer, generation = generation_] {
+            std::lock_guard lock(shared->mutex);
+            --shared->framesInFlight;
+            if (!shared->isDelivering || generation != shared->generation || !shared->stream) return;
+            if (auto o = output.lock()) o->didOutputSampleBuffer(*shared->stream, buffer, StreamOutputType::screen);
+        });
+    }
+    return true;
+}
+
+}  // namespace qm::x11

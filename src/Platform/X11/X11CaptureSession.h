@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/CaptureStream.h"
+#include "Platform/Compositor.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11CursorSource.h"
+#include "Platform/X11/X11Monitors.h"
+#include "Platform/X11/X11StreamShared.h"
+#include "Platform/X11/X11WindowContents.h"
+#include "Platform/X11/X11WindowOwners.h"
+#include "Platform/X11/X11WindowTree.h"
+
+namespace qm::x11 {
+
+// The capture thread's work for one stream: its own connection, every top-level window redirected
+// for the whole session, Damage for changes, and a frame composited from the permitted windows
+// whenever something changed and the frame interval allows.
+class X11CaptureSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    X11CaptureSession(std::string displayName, std::shared_ptr<X11StreamShared> shared);
+    ~X11CaptureSession();
+    X11CaptureSession(const X11CaptureSession&) = delete;
+    X11CaptureSession& operator=(const X11CaptureSession&) = delete;
+
+    // Capture thread. Sets up, tells `started` the outcome, then captures until a stop is asked
+    // or the display goes; `failed` hears why the display went.
+    void run(const std::function<void(Status)>& started, const std::function<void(const Error&)>& failed);
+    // Any thread: ends a wait early so a stop or an update is seen at once.
+    void wake();
+
+private:
+    Status setUp();
+    void waitForWork(Clock::time_point deadline);
+    void handleEvents();
+    void handleEvent(const xcb_generic_event_t& event);
+    bool takeSettings();
+    std::optional<Error> checkDisplay();
+    void composeFrame();
+    // False when the frame was not taken: too many in flight, or the settings moved on.
+    bool deliver(SharedImage image, FrameStatus status);
+    Rect captureArea() const;
+
+    std::string displayName_;
+    std::shared_ptr<X11StreamShared> shared_;
+    int wakeFd_ = -1;
+
+    std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<X11WindowContents> contents_;
+    std::unique_ptr<X11WindowOwners> owners_;
+    std::unique_ptr<X11CursorSource> cursor_;
+
+    // Settings as last taken from the shared state.
+    std::optional<ContentFilter> filter_;
+    StreamConfiguration configuration_;
+    std::uint64_t generation_ = 0;
+    std::optional<Rect> displayFrame_;
+
+    X11WindowTree tree_;
+    bool isTreeStale_ = true;
+    bool hasChange_ = true;
+    bool areMonitorsStale_ = false;
+    std::vector<xcb_window_t> shownFrames_;
+    // What the last frame was made of; an equal composition makes no new frame.
+    struct Composition {
+        std::vector<CompositeSource> sources;
+        std::optional<CompositeSource> cursor;
+        Rect area;
+        int width = 0, height = 0;
+        std::uint64_t generation = 0;
+        bool operator==(const Composition& o) const;
+    };
+    std::optional<Composition> lastComposition_;
+    SharedImage lastImage_;
+    Clock::time_point lastFrameAt_{};
+    Clock::time_point lastDeliveryAt_{};
+    Clock::time_point lastMonitorCheckAt_{};
+};
+
+}  // namespace qm::x11

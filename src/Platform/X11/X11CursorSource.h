@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include "Platform/Compositor.h"
+#include "Platform/X11/X11Connection.h"
+
+namespace qm::x11 {
+
+// The pointer's picture (XFixes) and where it is. Capture thread only.
+class X11CursorSource {
+public:
+    explicit X11CursorSource(const X11Connection& connection);
+
+    // The cursor's shape changed (XFixes notification): read it again on the next poll.
+    void noteShapeChanged() { shape_.reset(); }
+    // Reads the position (and the shape when needed); true when either moved or changed.
+    bool poll();
+    // The cursor as a source placed by its hotspot; none when hidden or unknown.
+    std::optional<CompositeSource> source() const;
+
+private:
+    struct Shape {
+        SharedImage image;
+        int xhot = 0, yhot = 0;
+    };
+    const X11Connection& connection_;
+    std::optional<Shape> shape_;
+    std::optional<Point> position_;
+};
+
+}  // namespace qm::x11

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace qm {
+
+// X11 has no capture permission of its own: capture is possible when a display is reachable that
+// offers Composite, Damage, SHM and RandR, and it is not an Xwayland server, which sees none of
+// the session's native windows. Asking changes nothing, so a request checks again.
+class X11ScreenCapturePermission {
+public:
+    // An empty name means $DISPLAY.
+    explicit X11ScreenCapturePermission(std::string displayName = {}) : displayName_(std::move(displayName)) {}
+
+    bool preflight() const;
+    bool request() const { return preflight(); }
+
+private:
+    std::string displayName_;
+};
+
+}  // namespace qm

@@ -1,0 +1,174 @@
+#include "Platform/X11/X11WindowContents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include <xcb/composite.h>
+
+namespace qm::x11 {
+
+namespace {
+
+constexpr std::size_t kMaxSegmentBytes = std::size_t(64) << 20;
+
+// Window-local pixels of the window that lie in the area; empty when none do.
+Rect localReadRect(const X11TopLevel& window, const Rect& area) {
+    const Rect visible = window.frameRect.intersection(area);
+    if (visible.isEmpty()) return Rect{};
+    const double left = std::floor(visible.x - window.frameRect.x);
+    const double top = std::floor(visible.y - window.frameRect.y);
+    const double right = std::ceil(visible.maxX() - window.frameRect.x);
+    const double bottom = std::ceil(visible.maxY() - window.frameRect.y);
+    return Rect{left, top, right - left, bottom - top};
+}
+
+std::size_t byteCount(const Rect& r) { return std::size_t(r.width) * std::size_t(r.height) * 4; }
+
+// Copies a Z-pixmap into an image; 24-bit windows carry no alpha, so theirs is made opaque.
+SharedImage imageFrom(const std::uint8_t* data, int width, int height, bool hasAlpha) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.bytesPerRow = width * 4;
+    image.pixels.resize(std::size_t(image.bytesPerRow) * std::size_t(height));
+    if (hasAlpha) {
+        std::memcpy(image.pixels.data(), data, image.pixels.size());
+    } else {
+        const std::size_t count = std::size_t(width) * std::size_t(height);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(data);
+        auto* out = reinterpret_cast<std::uint32_t*>(image.pixels.data());
+        for (std::size_t i = 0; i < count; ++i) out[i] = in[i] | 0xff000000u;
+    }
+    return std::make_shared<const Image>(std::move(image));
+}
+
+}  // namespace
+
+X11WindowContents::X11WindowContents(const X11Connection& connection) : connection_(connection) {}
+
+X11WindowContents::~X11WindowContents() = default;
+
+void X11WindowContents::track(const std::vector<X11TopLevel>& windows) {
+    xcb_connection_t* c = connection_.get();
+    std::unordered_set<xcb_window_t> present;
+    for (const auto& w : windows) {
+        if (!w.isViewable || w.isInputOnly) continue;
+        present.insert(w.frame);
+        auto [it, isNew] = entries_.try_emplace(w.frame);
+        if (isNew) {
+            const xcb_damage_damage_t damage = connection_.generateId();
+            xcb_damage_create(c, damage, w.frame, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            it->second.damage = XcbDamage(c, damage);
+        }
+    }
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        it = present.count(it->first) ? std::next(it) : entries_.erase(it);
+    }
+}
+
+bool X11WindowContents::noteDamage(xcb_window_t frame) {
+    const auto it = entries_.find(frame);
+    if (it == entries_.end()) return false;
+    it->second.isStale = true;
+    return true;
+}
+
+void X11WindowContents::noteReshaped(xcb_window_t frame) {
+    const auto it = entries_.find(frame);
+    if (it == entries_.end()) return;
+    it->second.pixmap.reset();
+    it->second.isStale = true;
+}
+
+void X11WindowContents::forget(xcb_window_t frame) {
+    const auto it = entries_.find(frame);
+    if (it == entries_.end()) return;
+    // The server already freed the damage with its window.
+    it->second.damage.release();
+    entries_.erase(it);
+}
+
+bool X11WindowContents::ensureSegment(std::size_t size) {
+    if (segment_ && segment_->size() >= size) return true;
+    segment_.reset();
+    segment_ = X11ShmSegment::create(connection_, std::max(size, std::size_t(8) << 20));
+    return segment_ != nullptr;
+}
+
+std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopLevel>& windows, const Rect& area) {
+    xcb_connection_t* c = connection_.get();
+    std::vector<WindowPicture> result(windows.size());
+    struct Read {
+        std::size_t index;
+        Entry* entry;
+        Rect rect;
+        std::size_t offset;
+        xcb_shm_get_image_cookie_t cookie;
+    };
+    std::vector<Read> reads;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const X11TopLevel& w = windows[i];
+        const Rect rect = localReadRect(w, area);
+        result[i].frame = rect.offsetBy(w.frameRect.x, w.frameRect.y);
+        const auto it = entries_.find(w.frame);
+        if (it == entries_.end() || rect.isEmpty() || (w.depth != 24 && w.depth != 32)) continue;
+        Entry& e = it->second;
+        if (e.pixmapSize.width != w.frameRect.width || e.pixmapSize.height != w.frameRect.height) e.pixmap.reset();
+        if (!e.isStale && e.readRect == rect && e.image) {
+            result[i].image = e.image;
+            continue;
+        }
+        if (!e.pixmap) {
+            const xcb_pixmap_t pixmap = connection_.generateId();
+            xcb_composite_name_window_pixmap(c, w.frame, pixmap);
+            e.pixmap = XcbPixmap(c, pixmap);
+            e.pixmapSize = Rect{0, 0, w.frameRect.width, w.frameRect.height};
+        }
+        // Cleared before the read, so a change after it raises a new notification.
+        xcb_damage_subtract(c, e.damage.get(), XCB_NONE, XCB_NONE);
+        reads.push_back(Read{i, &e, rect, 0, {}});
+    }
+
+    // Reads in batches that fit one segment, all requests of a batch in flight together.
+    std::size_t next = 0;
+    while (next < reads.size()) {
+        std::size_t largest = 0, total = 0, end = next;
+        for (; end < reads.size(); ++end) {
+            const std::size_t bytes = byteCount(reads[end].rect);
+            if (end > next && total + bytes > kMaxSegmentBytes) break;
+            largest = std::max(largest, bytes);
+            total += bytes;
+        }
+        if (!ensureSegment(std::min(std::max(total, largest), std::max(largest, kMaxSegmentBytes)))) return result;
+        std::size_t offset = 0;
+        for (std::size_t k = next; k < end; ++k) {
+            Read& r = reads[k];
+            r.offset = offset;
+            offset += byteCount(r.rect);
+            r.cookie = xcb_shm_get_image(c, r.entry->pixmap.get(), std::int16_t(r.rect.x), std::int16_t(r.rect.y),
+                                         std::uint16_t(r.rect.width), std::uint16_t(r.rect.height), ~0u,
+                                         XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(), std::uint32_t(r.offset));
+        }
+        for (std::size_t k = next; k < end; ++k) {
+            Read& r = reads[k];
+            auto got = reply<xcb_shm_get_image_reply_t>(c, xcb_shm_get_image_reply, r.cookie);
+            if (!got) {
+                // Most likely resized or unmapped before we knew: name the pixmap afresh next time.
+                r.entry->pixmap.reset();
+                r.entry->image = nullptr;
+                continue;
+            }
+            r.entry->image = imageFrom(segment_->data() + r.offset, int(r.rect.width), int(r.rect.height),
+                                       windows[r.index].depth == 32);
+            r.entry->readRect = r.rect;
+            r.entry->isStale = false;
+            result[r.index].image = r.entry->image;
+        }
+        next = end;
+    }
+    return result;
+}
+
+}  // namespace qm::x11

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <xcb/damage.h>
+
+#include "Platform/Image.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11ShmSegment.h"
+#include "Platform/X11/X11WindowTree.h"
+#include "Platform/X11/XcbHandles.h"
+
+namespace qm::x11 {
+
+struct DestroyDamage {
+    void operator()(xcb_connection_t* c, std::uint32_t id) const { xcb_damage_destroy(c, id); }
+};
+using XcbDamage = XcbResource<DestroyDamage>;
+
+// A window's picture, read from its off-screen pixmap: the part of the window that lies in `area`.
+struct WindowPicture {
+    SharedImage image;
+    Rect frame;  // capture space, where the image goes
+};
+
+// The pictures of the top-level windows, kept between frames and read again only when the
+// window's Damage says it changed or it moved or resized. Capture thread only. Needs the windows
+// redirected (Composite) so each keeps its own pixmap even where others cover it.
+class X11WindowContents {
+public:
+    explicit X11WindowContents(const X11Connection& connection);
+    ~X11WindowContents();
+    X11WindowContents(const X11WindowContents&) = delete;
+    X11WindowContents& operator=(const X11WindowContents&) = delete;
+
+    // Follows the current windows: watches new viewable ones, forgets those that are gone.
+    void track(const std::vector<X11TopLevel>& windows);
+    // The window's contents changed; true when the window is tracked.
+    bool noteDamage(xcb_window_t frame);
+    // The window was mapped, unmapped or resized: its pixmap must be named again.
+    void noteReshaped(xcb_window_t frame);
+    void forget(xcb_window_t frame);
+
+    // The pictures of the windows, each clipped to `area`, in the order given; a window that
+    // cannot be read (vanished, unusual depth) gives a picture without image.
+    std::vector<WindowPicture> pictures(const std::vector<X11TopLevel>& windows, const Rect& area);
+
+private:
+    struct Entry {
+        XcbDamage damage;
+        XcbPixmap pixmap;
+        Rect pixmapSize;  // width and height the pixmap was named at
+        Rect readRect;    // window-local part the image holds
+        SharedImage image;
+        bool isStale = true;
+    };
+    bool ensureSegment(std::size_t size);
+
+    const X11Connection& connection_;
+    std::unordered_map<xcb_window_t, Entry> entries_;
+    std::unique_ptr<X11ShmSegment> segment_;
+};
+
+}  // namespace qm::x11
