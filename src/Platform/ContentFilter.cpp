@@ -28,6 +28,11 @@ bool ContentFilter::listsWindow(std::uint32_t windowID) const {
     return std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w && w->windowID == windowID; });
 }
 
+bool ContentFilter::withholds(std::uint32_t windowID) const {
+    return std::any_of(withheldWindows_.begin(), withheldWindows_.end(),
+                       [&](const auto& w) { return w && w->windowID == windowID; });
+}
+
 bool ContentFilter::listsApplication(const CaptureApplication* owner) const {
     if (!owner) return false;
     return std::any_of(applications_.begin(), applications_.end(),
@@ -35,6 +40,7 @@ bool ContentFilter::listsApplication(const CaptureApplication* owner) const {
 }
 
 bool ContentFilter::permits(std::uint32_t windowID, int windowLayer, const CaptureApplication* owner) const {
+    if (withholds(windowID)) return false;
     const bool chromeShown = windowLayer == 0 || includeMenuBar_;
     switch (kind_) {
         case Kind::displayExcludingWindows:

@@ -17,6 +17,9 @@ namespace qm {
 // Applications are recognised by process id, windows by window id. A window whose layer is not 0
 // (panels, docks, menus, notifications, the desktop) that no list names is shown only when
 // includeMenuBar is set; a non-zero-layer window that a list names follows the list.
+// A withheld window is never shown, whatever the kind and the lists say: the program's own windows,
+// which a filter by application cannot leave out when the service reports them without an owner or
+// under another one.
 class ContentFilter {
 public:
     enum class Kind { displayExcludingWindows, displayExcludingApplications, displayIncludingApplications };
@@ -34,6 +37,8 @@ public:
     const std::vector<CaptureWindowRef>& windows() const { return windows_; }
     bool includeMenuBar() const { return includeMenuBar_; }
     void setIncludeMenuBar(bool include) { includeMenuBar_ = include; }
+    const std::vector<CaptureWindowRef>& withheldWindows() const { return withheldWindows_; }
+    void setWithheldWindows(std::vector<CaptureWindowRef> windows) { withheldWindows_ = std::move(windows); }
 
     // Whether a window with this id, layer and owner may appear in the stream. The one place the
     // meaning of a filter is decided; every service composites by it.
@@ -46,12 +51,14 @@ private:
     ContentFilter(Kind kind, CaptureDisplayRef display, std::vector<CaptureApplicationRef> apps,
                   std::vector<CaptureWindowRef> windows);
     bool listsWindow(std::uint32_t windowID) const;
+    bool withholds(std::uint32_t windowID) const;
     bool listsApplication(const CaptureApplication* owner) const;
 
     Kind kind_;
     CaptureDisplayRef display_;
     std::vector<CaptureApplicationRef> applications_;
     std::vector<CaptureWindowRef> windows_;
+    std::vector<CaptureWindowRef> withheldWindows_;
     bool includeMenuBar_ = false;
 };
 

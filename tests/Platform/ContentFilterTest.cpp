@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ TEST_F(ContentFilterTest, EachKindLetsThroughExactlyItsWindows) {
         SCOPED_TRACE(c.name);
         c.filter.setIncludeMenuBar(c.includeMenuBar);
         EXPECT_EQ(permitted(c.filter), c.expected);
+    }
+}
+
+TEST_F(ContentFilterTest, WithheldWindowsStayOutWhateverTheListsSay) {
+    std::vector<ContentFilter> filters = {ContentFilter::excludingWindows(display, {}),
+                                          ContentFilter::excludingApplications(display, {b}, {a1, orphan}),
+                                          ContentFilter::includingApplications(display, {a}, {orphan, b1})};
+    for (ContentFilter& filter : filters) {
+        SCOPED_TRACE(int(filter.kind()));
+        filter.setIncludeMenuBar(true);
+        filter.setWithheldWindows({a1, orphan});
+        const auto shown = permitted(filter);
+        EXPECT_FALSE(shown.contains(11));
+        EXPECT_FALSE(shown.contains(40));
+        EXPECT_TRUE(shown.contains(12));
     }
 }
 
