@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <vector>
+
+#include "Model/CameraOverlayConfiguration.h"
+#include "Model/CanvasBackgroundSelection.h"
+#include "Model/OutputContentMode.h"
+#include "Model/OutputFrameMode.h"
+#include "Model/SharePreset.h"
+#include "Model/VisibilityPolicy.h"
+
+namespace qm {
+
+// The content of the state file. A default-constructed value is the state of a first launch.
+struct PersistedAppState {
+    VisibilityPolicy policy;
+    std::optional<std::uint32_t> selectedDisplayID;
+    std::vector<SharePreset> presets = SharePreset::builtInPresets();
+    bool isAlwaysOnTop = true;
+    OutputFrameMode outputFrameMode = OutputFrameMode::screen;
+    OutputContentMode outputContentMode = OutputContentMode::sanitized;
+    CanvasBackgroundSelection canvasBackground;
+    CameraOverlayConfiguration cameraOverlay;
+
+    static PersistedAppState defaultState() { return {}; }
+
+    // The state with its preset list made whole: the built-in slots first, in kind order (the first
+    // stored preset of each kind, as stored, else a fresh one), then the custom presets in stored order
+    // with later ones of an `id` already seen dropped. Built-in presets without a kind are dropped.
+    PersistedAppState normalizedPresets() const;
+};
+
+// "policy" is required; every other key may be absent or null and then takes its default;
+// "selectedDisplayID" is written only when set. Reading throws JsonError (see JsonRead.h).
+void to_json(nlohmann::json& json, const PersistedAppState& state);
+void from_json(const nlohmann::json& json, PersistedAppState& state);
+
+}  // namespace qm
