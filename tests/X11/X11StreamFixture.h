@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "Platform/X11/X11ScreenCaptureService.h"
+#include "Runtime/ManualRunLoop.h"
+#include "Runtime/SerialQueue.h"
+#include "TestWindows.h"
+#include "X11TestDesktop.h"
+
+namespace qm::test {
+
+inline constexpr std::uint32_t opaque(std::uint32_t rgb) { return 0xff000000u | rgb; }
+
+// A private desktop with a capture service and one stream whose frames are recorded.
+class X11StreamFixture : public ::testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<const ShareableContent> content();
+    CaptureApplicationRef applicationOf(const ShareableContent& c, pid_t pid) const;
+    CaptureWindowRef window(const ShareableContent& c, xcb_window_t id) const;
+
+    // A full-display configuration: transparent background, no cursor, 60 frames a second.
+    StreamConfiguration fullDisplay() const;
+    // Starts a stream with the filter and configuration; false when the start failed.
+    bool start(ContentFilter filter, StreamConfiguration configuration);
+    Status await(const std::function<void(StatusHandler)>& call);
+    void update(ContentFilter filter);
+
+    // The newest complete frame delivered from now on for which `accept` holds.
+    SharedImage frameWhere(const std::function<bool(const Image&)>& accept, std::chrono::milliseconds timeout);
+    // Lets the stream run for a while.
+    void runFor(std::chrono::milliseconds duration);
+    // Fails for every frame recorded so far that shows one of the colours anywhere.
+    void expectNoFrameShows(const std::set<std::uint32_t>& colours, const std::string& step);
+
+    ManualRunLoop loop;
+    std::unique_ptr<X11TestDesktop> desktop;
+    std::unique_ptr<LocalWindows> local;
+    std::unique_ptr<X11ScreenCaptureService> service;
+    std::shared_ptr<ThreadSerialQueue> sampleQueue = std::make_shared<ThreadSerialQueue>("test.samples");
+    std::shared_ptr<FrameRecorder> recorder = std::make_shared<FrameRecorder>();
+    std::shared_ptr<CaptureStream> stream;
+    std::size_t checkedFrames_ = 0;
+    std::size_t seenFrames_ = 0;
+};
+
+std::string describePixel(std::uint32_t argb);
+
+}  // namespace qm::test

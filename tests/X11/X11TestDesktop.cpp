@@ -1,0 +1,86 @@
+#include "X11TestDesktop.h"
+
+#include <cstdlib>
+#include <cstring>
+
+
+namespace qm::test {
+
+namespace {
+
+// Runs xrandr against the display and waits for it.
+bool xrandr(const std::string& display, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"xrandr", "-display", display};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return ChildProcess::run(argv, display) == 0;
+}
+
+}  // namespace
+
+std::string nameOf(WindowManager wm) { return wm == WindowManager::none ? "NoWindowManager" : "Openbox"; }
+
+std::unique_ptr<X11TestDesktop> X11TestDesktop::start(WindowManager wm, std::string& why,
+                                                      const std::vector<std::string>& extraArguments) {
+    auto desktop = std::make_unique<X11TestDesktop>();
+    desktop->server = XvfbServer::start(extraArguments);
+    if (!desktop->server) {
+        why = "Xvfb could not be started";
+        return nullptr;
+    }
+    if (wm == WindowManager::openbox) {
+        desktop->windowManager = startOpenbox(desktop->display());
+        if (!desktop->windowManager) {
+            why = "openbox is not installed or did not start";
+            return nullptr;
+        }
+    }
+    return desktop;
+}
+
+void splitIntoTwoMonitors(const std::string& display) {
+    // The left monitor takes over the screen's output; the right one has none.
+    xrandr(display, {"--setmonitor", "LEFT", "960/240x1080/270+0+0", "screen"});
+    xrandr(display, {"--setmonitor", "RIGHT", "960/240x600/150+960+0", "none"});
+}
+
+void deleteMonitor(const std::string& display, const std::string& name) { xrandr(display, {"--delmonitor", name}); }
+
+void FrameRecorder::didOutputSampleBuffer(CaptureStream&, const SampleBuffer& buffer, StreamOutputType) {
+    std::lock_guard lock(mutex_);
+    frames_.push_back(buffer);
+}
+
+void FrameRecorder::didStopWithError(CaptureStream&, const Error& error) {
+    std::lock_guard lock(mutex_);
+    stopError_ = error;
+}
+
+std::vector<SampleBuffer> FrameRecorder::frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+std::vector<SampleBuffer> FrameRecorder::completeFrames() const {
+    std::vector<SampleBuffer> complete;
+    for (const auto& f : frames()) {
+        if (f.screenCaptureFrameStatusRawValue() == std::int64_t(FrameStatus::complete)) complete.push_back(f);
+    }
+    return complete;
+}
+
+std::size_t FrameRecorder::count() const {
+    std::lock_guard lock(mutex_);
+    return frames_.size();
+}
+
+std::optional<Error> FrameRecorder::stopError() const {
+    std::lock_guard lock(mutex_);
+    return stopError_;
+}
+
+void FrameRecorder::clear() {
+    std::lock_guard lock(mutex_);
+    frames_.clear();
+}
+
+}  // namespace qm::test
