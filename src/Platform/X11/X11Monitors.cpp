@@ -75,6 +75,7 @@ std::vector<X11Monitor> readMonitors(const X11Connection& connection) {
             }
         }
     }
+    if (connection.isBroken()) return {};
     if (result.empty()) {
         X11Monitor whole;
         whole.displayID = screen.root;

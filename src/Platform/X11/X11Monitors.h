@@ -22,7 +22,8 @@ struct X11Monitor {
     bool operator==(const X11Monitor&) const = default;
 };
 
-// The monitors in RandR's order; the screen as one monitor when RandR reports none.
+// The monitors in RandR's order; the screen as one monitor when RandR reports none; nothing when
+// the connection is lost.
 std::vector<X11Monitor> readMonitors(const X11Connection& connection);
 
 // The first monitor lying at the capture origin (else the primary, else the first): the screen
