@@ -10,7 +10,9 @@ namespace qm {
 
 namespace {
 
-std::string titleKey(const CaptureWindow& window) { return text::lowercased(text::trimmed(window.title.value_or(""))); }
+// Titles compare trimmed, lower-cased and canonically composed, as rules compare them.
+std::string titleKey(std::string_view title) { return text::nfc(text::lowercased(text::trimmed(title))); }
+std::string titleKey(const CaptureWindow& window) { return titleKey(window.title.value_or("")); }
 
 bool hasActiveWindow(const ShareableApp& app) {
     return std::any_of(app.windows.begin(), app.windows.end(), [](const ShareableWindow& w) { return w.isActive; });
@@ -172,7 +174,7 @@ std::vector<CaptureWindowRef> ShareableCatalog::liveWindows(const WindowIdentity
             return {};
         }
     }
-    const std::string wanted = text::lowercased(text::trimmed(matching.windowTitle));
+    const std::string wanted = titleKey(matching.windowTitle);
     std::vector<CaptureWindowRef> result;
     for (const auto& w : liveWindows_)
         if (matches(w->owningApplication.get(), matching.application) && isOnDisplay(onDisplay, w->frame) &&
