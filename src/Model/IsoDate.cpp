@@ -40,7 +40,8 @@ std::optional<int> parseOffset(std::string_view text) {
     const auto hours = digitsAt(text, 1, 2);
     const std::size_t minutePos = charAt(text, 3, ':') ? 4 : 3;
     const auto minutes = digitsAt(text, minutePos, 2);
-    if (!hours || !minutes || minutePos + 2 != text.size() || *hours > 23 || *minutes > 59) return std::nullopt;
+    if (!hours || !minutes || minutePos + 2 != text.size() || *hours > 23 || *minutes > 59)
+        return std::nullopt;
     const int seconds = (*hours * 60 + *minutes) * 60;
     return text[0] == '-' ? -seconds : seconds;
 }

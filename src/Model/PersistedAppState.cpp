@@ -52,7 +52,8 @@ void from_json(const nlohmann::json& json, PersistedAppState& state) {
     state.selectedDisplayID = readOptional<std::uint32_t>(json, "selectedDisplayID");
     state.presets = readOptional<std::vector<SharePreset>>(json, "presets").value_or(defaults.presets);
     state.isAlwaysOnTop = readOptional<bool>(json, "isAlwaysOnTop").value_or(defaults.isAlwaysOnTop);
-    state.outputFrameMode = readOptional<OutputFrameMode>(json, "outputFrameMode").value_or(defaults.outputFrameMode);
+    state.outputFrameMode =
+        readOptional<OutputFrameMode>(json, "outputFrameMode").value_or(defaults.outputFrameMode);
     state.outputContentMode =
         readOptional<OutputContentMode>(json, "outputContentMode").value_or(defaults.outputContentMode);
     state.canvasBackground =

@@ -27,8 +27,9 @@ BuiltInTexts textsOf(BuiltInPresetKind kind) {
 }
 
 bool isDefaultContent(const RuleSet& activeRules, const SharePreset& preset) {
-    return preset.lastUpdated == kDistantPast && !preset.selectedDisplayID && activeRules.applications.empty() &&
-           activeRules.windows.empty() && preset.outputFrameMode == OutputFrameMode::screen &&
+    return preset.lastUpdated == kDistantPast && !preset.selectedDisplayID &&
+           activeRules.applications.empty() && activeRules.windows.empty() &&
+           preset.outputFrameMode == OutputFrameMode::screen &&
            preset.outputContentMode == OutputContentMode::sanitized &&
            preset.canvasBackground == CanvasBackgroundSelection{};
 }
@@ -53,11 +54,12 @@ void readCurrentForm(const nlohmann::json& json, SharePreset& preset) {
     preset.builtInKind = readOptional<BuiltInPresetKind>(json, "builtInKind");
     preset.policy = readOptional<VisibilityPolicy>(json, "policy").value_or(VisibilityPolicy{});
     preset.selectedDisplayID = readOptional<std::uint32_t>(json, "selectedDisplayID");
-    preset.outputFrameMode = readOptional<OutputFrameMode>(json, "outputFrameMode").value_or(OutputFrameMode::screen);
+    preset.outputFrameMode =
+        readOptional<OutputFrameMode>(json, "outputFrameMode").value_or(OutputFrameMode::screen);
     preset.outputContentMode =
         readOptional<OutputContentMode>(json, "outputContentMode").value_or(OutputContentMode::sanitized);
-    preset.canvasBackground =
-        readOptional<CanvasBackgroundSelection>(json, "canvasBackground").value_or(CanvasBackgroundSelection{});
+    preset.canvasBackground = readOptional<CanvasBackgroundSelection>(json, "canvasBackground")
+                                  .value_or(CanvasBackgroundSelection{});
     preset.lastUpdated = readOptionalIsoDate(json, "lastUpdated").value_or(kDistantPast);
 
     if (preset.category == PresetCategory::builtIn && preset.builtInKind) {
@@ -92,7 +94,8 @@ void readOlderForm(const nlohmann::json& json, SharePreset& preset) {
         preset.symbolName = "curlybraces";
         preset.category = PresetCategory::custom;
     } else {
-        preset = SharePreset::builtIn(kind == "meeting" ? BuiltInPresetKind::meeting : BuiltInPresetKind::presentation);
+        preset = SharePreset::builtIn(kind == "meeting" ? BuiltInPresetKind::meeting
+                                                        : BuiltInPresetKind::presentation);
         if (!hasContent) return;
     }
     preset.policy = policy;
@@ -130,8 +133,8 @@ SharePreset SharePreset::custom(std::string title) {
 
 bool SharePreset::hasSavedConfiguration() const {
     return policy != VisibilityPolicy{} || selectedDisplayID || outputFrameMode != OutputFrameMode::screen ||
-           outputContentMode != OutputContentMode::sanitized || canvasBackground != CanvasBackgroundSelection{} ||
-           lastUpdated != kDistantPast;
+           outputContentMode != OutputContentMode::sanitized ||
+           canvasBackground != CanvasBackgroundSelection{} || lastUpdated != kDistantPast;
 }
 
 std::string SharePreset::summaryText() const {
@@ -139,7 +142,8 @@ std::string SharePreset::summaryText() const {
     // Only the screen frame passes this test, so the short text always names it.
     if (isDefaultContent(active, *this)) return "Nothing is currently selected \u2022 Frame Screen";
 
-    std::string text = outputContentMode == OutputContentMode::fullDesktop ? "Full Desktop" : "Sanitized Windows";
+    std::string text =
+        outputContentMode == OutputContentMode::fullDesktop ? "Full Desktop" : "Sanitized Windows";
     text += " \u2022 ";
     text += policy.mode == VisibilityMode::blockList ? "Block List" : "Allow List";
     text += " \u2022 " + std::to_string(active.applications.size()) + " apps \u2022 ";

@@ -4,8 +4,8 @@
 
 namespace qm {
 
-Status writeFileAtomically(FileSystem& fileSystem, const std::filesystem::path& target, std::string_view bytes,
-                           const std::function<Status()>& beforeReplace) {
+Status writeFileAtomically(FileSystem& fileSystem, const std::filesystem::path& target,
+                           std::string_view bytes, const std::function<Status()>& beforeReplace) {
     const auto directory = target.parent_path();
     // A leading dot keeps a leftover from a crash out of the way; it never reads as the target.
     const std::string prefix = "." + target.filename().string() + ".";

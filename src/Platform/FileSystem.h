@@ -13,7 +13,7 @@ namespace qm {
 // The few file operations the state file and the canvas images need. Errors carry a text for the log.
 // Main thread.
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
 
     // The user's data folder ($XDG_DATA_HOME, else ~/.local/share); none when the system reports none.
@@ -45,7 +45,8 @@ public:
     virtual Status replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
     // Renames, failing when `to` exists.
-    virtual Status moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual Status moveWithoutReplacing(const std::filesystem::path& from,
+                                        const std::filesystem::path& to) = 0;
 
     // Makes the folder's entries (a rename into it) durable.
     virtual Status syncDirectory(const std::filesystem::path& directory) = 0;

@@ -9,7 +9,7 @@ namespace {
 
 // Bounds-checked reads of fixed-width integers.
 class Bytes {
-public:
+  public:
     explicit Bytes(std::string_view data) : data_(data) {}
 
     std::size_t size() const { return data_.size(); }
@@ -28,7 +28,7 @@ public:
     std::uint32_t u16(std::size_t o, bool bigEndian) const { return bigEndian ? be16(o) : le16(o); }
     std::uint32_t u32(std::size_t o, bool bigEndian) const { return bigEndian ? be32(o) : le32(o); }
 
-private:
+  private:
     std::string_view data_;
 };
 

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class UniqueFd {
-public:
+  public:
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() {
         if (fd_ >= 0) ::close(fd_);
@@ -36,12 +36,13 @@ public:
         return ::close(fd) == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
 Error failure(std::string_view action, const fs::path& path, int error) {
-    return Error{std::string(action) + " \"" + path.string() + "\": " + std::system_category().message(error)};
+    return Error{std::string(action) + " \"" + path.string() +
+                 "\": " + std::system_category().message(error)};
 }
 
 std::optional<fs::path> absolutePath(const char* text) {
@@ -209,8 +210,10 @@ Status PosixFileSystem::moveWithoutReplacing(const fs::path& from, const fs::pat
 Status PosixFileSystem::syncDirectory(const fs::path& directory) {
     UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) return failure("Could not open the folder", directory, errno);
-    // Some file systems cannot flush a folder and say so with EINVAL; their renames are as durable as they get.
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) return failure("Could not flush the folder", directory, errno);
+    // Some file systems cannot flush a folder and say so with EINVAL; their renames are as durable as they
+    // get.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        return failure("Could not flush the folder", directory, errno);
     return {};
 }
 

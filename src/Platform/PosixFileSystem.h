@@ -9,7 +9,7 @@ namespace qm {
 
 // The real file system, over POSIX calls.
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     struct Locations {
         std::optional<std::filesystem::path> userDataDirectory;
         std::filesystem::path temporaryDirectory;
@@ -28,14 +28,15 @@ public:
     bool isRegularFile(const std::filesystem::path& path) const override;
     Status createDirectories(const std::filesystem::path& path) override;
     Result<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) const override;
-    Result<std::filesystem::path> writeTemporaryFile(const std::filesystem::path& directory, std::string_view prefix,
+    Result<std::filesystem::path> writeTemporaryFile(const std::filesystem::path& directory,
+                                                     std::string_view prefix,
                                                      std::string_view bytes) override;
     Status replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
     Status moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) override;
     Status syncDirectory(const std::filesystem::path& directory) override;
     Status removeFile(const std::filesystem::path& path) override;
 
-private:
+  private:
     Locations locations_;
     std::optional<std::filesystem::path> fallbackDirectory_;
 };

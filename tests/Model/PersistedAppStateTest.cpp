@@ -47,9 +47,10 @@ TEST(PersistedAppStateTest, EveryOptionalKeyAbsentOrNullTakesItsDefault) {
     expected.policy = readValue<VisibilityPolicy>(json::parse(kPolicy));
     expectSameState(readState(withPolicy()), expected);
 
-    for (const char* key : {"selectedDisplayID", "presets", "isAlwaysOnTop", "outputFrameMode", "outputContentMode",
-                            "canvasBackground", "cameraOverlay"}) {
-        json object = withPolicy(json::parse(R"({"selectedDisplayID": 5, "presets": [], "isAlwaysOnTop": false,
+    for (const char* key : {"selectedDisplayID", "presets", "isAlwaysOnTop", "outputFrameMode",
+                            "outputContentMode", "canvasBackground", "cameraOverlay"}) {
+        json object =
+            withPolicy(json::parse(R"({"selectedDisplayID": 5, "presets": [], "isAlwaysOnTop": false,
             "outputFrameMode": "dynamic", "outputContentMode": "fullDesktop", "canvasBackground": {"mode": "gray"},
             "cameraOverlay": {"isEnabled": true, "position": "topLeft", "shape": "square", "isMirrored": true,
                               "sizeScale": 2, "marginTop": 1, "marginBottom": 2, "marginLeft": 3,
@@ -71,7 +72,8 @@ TEST(PersistedAppStateTest, ReadsEveryKey) {
     EXPECT_EQ(state.outputFrameMode, OutputFrameMode::dynamic);
     EXPECT_EQ(state.outputContentMode, OutputContentMode::fullDesktop);
     // An older canvas mode reads as black (and keeps its other fields).
-    EXPECT_EQ(state.canvasBackground, (CanvasBackgroundSelection{CanvasBackgroundMode::black, std::nullopt, "old.png"}));
+    EXPECT_EQ(state.canvasBackground,
+              (CanvasBackgroundSelection{CanvasBackgroundMode::black, std::nullopt, "old.png"}));
 }
 
 TEST(PersistedAppStateTest, OneMalformedValueFailsTheWholeFile) {
@@ -91,7 +93,8 @@ TEST(PersistedAppStateTest, OneMalformedValueFailsTheWholeFile) {
         {"unknown content", withPolicy(json::parse(R"({"outputContentMode": "all"})"))},
         {"canvas without mode", withPolicy(json::parse(R"({"canvasBackground": {}})"))},
         {"overlay without marginTop",
-         withPolicy(json::parse(R"({"cameraOverlay": {"isEnabled": true, "position": "topLeft", "shape": "square",
+         withPolicy(
+             json::parse(R"({"cameraOverlay": {"isEnabled": true, "position": "topLeft", "shape": "square",
              "isMirrored": true, "sizeScale": 2, "marginBottom": 2, "marginLeft": 3, "marginRight": 4}})"))},
     };
     for (const auto& [name, object] : cases) {
@@ -144,7 +147,8 @@ TEST_F(NormalizedPresetsTest, StoredBuiltInsStayAsStored) {
     savedMeeting.policy.blockList.applications = {AppIdentity{std::nullopt, "Mail"}};
     auto laterMeeting = meeting;
     laterMeeting.selectedDisplayID = 4u;
-    EXPECT_EQ(normalized({savedMeeting, laterMeeting}), (std::vector<SharePreset>{presentation, savedMeeting}));
+    EXPECT_EQ(normalized({savedMeeting, laterMeeting}),
+              (std::vector<SharePreset>{presentation, savedMeeting}));
 }
 
 TEST_F(NormalizedPresetsTest, KindDecidesTheSlotCategoryDecidesTheList) {

@@ -72,42 +72,37 @@ TEST(SharePresetTest, SavedConfigurationAndSummary) {
     const std::string shortText = "Nothing is currently selected \u2022 Frame Screen";
     const std::vector<ContentCase> cases = {
         {"fresh", [](SharePreset&) {}, false, shortText},
-        {"empty block list", [](SharePreset& p) { p.policy.mode = VisibilityMode::blockList; }, true, shortText},
-        {"inactive rules only",
-         [](SharePreset& p) { p.policy.blockList.applications = {kMail}; },
-         true,
+        {"empty block list", [](SharePreset& p) { p.policy.mode = VisibilityMode::blockList; }, true,
          shortText},
-        {"date only",
-         [](SharePreset& p) { p.lastUpdated = kSaved; },
-         true,
-         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas Black"},
-        {"display",
-         [](SharePreset& p) { p.selectedDisplayID = 0u; },
-         true,
-         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas Black"},
-        {"frame",
-         [](SharePreset& p) { p.outputFrameMode = OutputFrameMode::dynamic; },
-         true,
-         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Dynamic \u2022 Canvas Black"},
-        {"content",
-         [](SharePreset& p) { p.outputContentMode = OutputContentMode::fullDesktop; },
-         true,
-         "Full Desktop \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas Black"},
-        {"canvas mode",
-         [](SharePreset& p) { p.canvasBackground.mode = CanvasBackgroundMode::gray; },
-         true,
-         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas Gray"},
+        {"inactive rules only", [](SharePreset& p) { p.policy.blockList.applications = {kMail}; }, true,
+         shortText},
+        {"date only", [](SharePreset& p) { p.lastUpdated = kSaved; }, true,
+         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 "
+         "Canvas Black"},
+        {"display", [](SharePreset& p) { p.selectedDisplayID = 0u; }, true,
+         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 "
+         "Canvas Black"},
+        {"frame", [](SharePreset& p) { p.outputFrameMode = OutputFrameMode::dynamic; }, true,
+         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Dynamic \u2022 "
+         "Canvas Black"},
+        {"content", [](SharePreset& p) { p.outputContentMode = OutputContentMode::fullDesktop; }, true,
+         "Full Desktop \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas "
+         "Black"},
+        {"canvas mode", [](SharePreset& p) { p.canvasBackground.mode = CanvasBackgroundMode::gray; }, true,
+         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 "
+         "Canvas Gray"},
         {"image name on a black canvas",
-         [](SharePreset& p) { p.canvasBackground.imageDisplayName = "photo.png"; },
-         true,
-         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas Black"},
+         [](SharePreset& p) { p.canvasBackground.imageDisplayName = "photo.png"; }, true,
+         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 "
+         "Canvas Black"},
         {"one blocked app",
          [](SharePreset& p) {
              p.policy.mode = VisibilityMode::blockList;
              p.policy.blockList.applications = {kMail};
          },
          true,
-         "Sanitized Windows \u2022 Block List \u2022 1 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas Black"},
+         "Sanitized Windows \u2022 Block List \u2022 1 apps \u2022 0 windows \u2022 Frame Screen \u2022 "
+         "Canvas Black"},
         {"everything",
          [](SharePreset& p) {
              p.policy.allowList = {{kEditor, kMail}, {kNotes}};
@@ -116,11 +111,11 @@ TEST(SharePresetTest, SavedConfigurationAndSummary) {
              p.canvasBackground = {CanvasBackgroundMode::customImage, "CanvasBackgrounds/a.png", "a.png"};
          },
          true,
-         "Full Desktop \u2022 Allow List \u2022 2 apps \u2022 1 windows \u2022 Frame Dynamic \u2022 Canvas Image"},
-        {"white canvas",
-         [](SharePreset& p) { p.canvasBackground.mode = CanvasBackgroundMode::white; },
-         true,
-         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 Canvas White"},
+         "Full Desktop \u2022 Allow List \u2022 2 apps \u2022 1 windows \u2022 Frame Dynamic \u2022 Canvas "
+         "Image"},
+        {"white canvas", [](SharePreset& p) { p.canvasBackground.mode = CanvasBackgroundMode::white; }, true,
+         "Sanitized Windows \u2022 Allow List \u2022 0 apps \u2022 0 windows \u2022 Frame Screen \u2022 "
+         "Canvas White"},
     };
     for (const auto& c : cases) {
         for (auto preset : {SharePreset::builtIn(BuiltInPresetKind::meeting), SharePreset::custom("Mine")}) {

@@ -30,13 +30,14 @@ mode_t modeOf(const fs::path& path) {
 
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) previous_ = old;
         set(value);
@@ -45,7 +46,7 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     void set(const std::optional<std::string>& value) {
         if (value) {
             ::setenv(name_, value->c_str(), 1);
@@ -131,7 +132,8 @@ TEST_F(PosixFileSystemFolderTest, PrivateFallbackNeverUsesAFolderOthersCouldTouc
          }},
     };
     for (const auto& c : cases) {
-        if (std::string(c.name) == "another user's folder" && geteuid() != 0) continue;  // needs root to plant
+        if (std::string(c.name) == "another user's folder" && geteuid() != 0)
+            continue;  // needs root to plant
         std::error_code ignored;
         fs::remove_all(stablePrivate, ignored);
         fs::remove_all(elsewhere, ignored);

@@ -1,0 +1,170 @@
+#include "Services/PresetStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Model/JsonRead.h"
+#include "Model/Text.h"
+#include "Model/Uuid.h"
+#include "Platform/AtomicFileWriter.h"
+#include "Platform/ImageFileSniffer.h"
+#include "Services/PresetStoreTextRepair.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Far beyond any real state file or canvas image; the limits keep a wrong pick from filling the memory.
+constexpr std::size_t kMaxStateFileBytes = 64u << 20;
+constexpr std::size_t kMaxCanvasImageBytes = 256u << 20;
+
+constexpr std::string_view kUnreadableStem = "QuillomereState.unreadable";
+
+bool isPlainExtension(std::string_view extension) {
+    if (extension.empty() || extension.size() > 16) return false;
+    for (char c : extension) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// The source's extension as it stands, or "png" when it has none. Only letters and digits may pass, so
+// that the source's name cannot add a folder, a line break or invalid text to the stored path.
+std::string copyExtension(const fs::path& source) {
+    std::string extension = source.filename().extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    return isPlainExtension(extension) ? extension : "png";
+}
+
+// The file name of "CanvasBackgrounds/<name>" when <name> is a plain name, else none.
+std::optional<std::string> canvasFileName(std::string_view relativePath) {
+    const std::string prefix = std::string(PresetStore::kCanvasFolderName) + "/";
+    if (relativePath.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string_view name = relativePath.substr(prefix.size());
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string_view("/\0", 2)) != name.npos) {
+        return std::nullopt;
+    }
+    return std::string(name);
+}
+
+}  // namespace
+
+PresetStore::PresetStore(std::shared_ptr<FileSystem> fileSystem, UuidSource newUuid)
+    : fileSystem_(std::move(fileSystem)),
+      logger_("Persistence"),
+      newUuid_(newUuid ? std::move(newUuid) : UuidSource(randomUuidText)),
+      applicationSupportDirectory_(fileSystem_->userDataDirectory()) {}
+
+Result<fs::path> PresetStore::programFolder() {
+    if (applicationSupportDirectory_) return *applicationSupportDirectory_ / kProgramFolderName;
+    // Never a shared temporary path that another user could have made or linked first.
+    auto fallback = fileSystem_->privateFallbackDirectory();
+    if (!fallback) return fallback.error();
+    return fallback.value() / kProgramFolderName;
+}
+
+PersistedAppState PresetStore::loadState() {
+    hasUnreadableFile_ = false;
+    const auto folder = programFolder();
+    if (!folder) {
+        logger_.error("Failed to load persisted state: " + folder.error().message);
+        return PersistedAppState::defaultState();
+    }
+    const fs::path stateFile = folder.value() / kStateFileName;
+    if (!fileSystem_->exists(stateFile)) return PersistedAppState::defaultState();
+
+    std::string failure;
+    auto bytes = fileSystem_->readFile(stateFile, kMaxStateFileBytes);
+    if (bytes) {
+        try {
+            return readValue<PersistedAppState>(nlohmann::json::parse(bytes.value())).normalizedPresets();
+        } catch (const JsonError& error) {
+            failure = error.what();
+        } catch (const nlohmann::json::exception& error) {
+            failure = error.what();
+        }
+    } else {
+        failure = bytes.error().message;
+    }
+    logger_.error("Failed to load persisted state: " + failure);
+    hasUnreadableFile_ = true;
+    return PersistedAppState::defaultState();
+}
+
+Status PresetStore::keepUnreadableFile(const fs::path& folder) {
+    const fs::path stateFile = folder / kStateFileName;
+    if (!fileSystem_->exists(stateFile)) return {};
+    for (int number = 1; number <= 1000; ++number) {
+        const std::string suffix = number == 1 ? "" : "-" + std::to_string(number);
+        const fs::path kept = folder / (std::string(kUnreadableStem) + suffix + ".json");
+        if (fileSystem_->exists(kept)) continue;  // an earlier kept copy stays as it is
+        Status moved = fileSystem_->moveWithoutReplacing(stateFile, kept);
+        if (moved || !fileSystem_->exists(kept)) return moved;
+    }
+    return Error{"Could not keep the unreadable state file: every name for it is taken"};
+}
+
+void PresetStore::saveState(const PersistedAppState& state) {
+    const auto folder = programFolder();
+    Status status = folder ? fileSystem_->createDirectories(folder.value()) : Status(folder.error());
+    if (status) {
+        std::string bytes;
+        try {
+            // Text from other programs may not be valid UTF-8; it is repaired here rather than fail every
+            // save.
+            bytes = nlohmann::json(withValidUtf8(state)).dump(2) + "\n";
+        } catch (const nlohmann::json::exception& error) {
+            status = Error{error.what()};
+        }
+        if (status) {
+            std::function<Status()> keepAside;
+            if (hasUnreadableFile_) keepAside = [&] { return keepUnreadableFile(folder.value()); };
+            status = writeFileAtomically(*fileSystem_, folder.value() / kStateFileName, bytes, keepAside);
+        }
+    }
+    if (!status) {
+        logger_.error("Failed to save persisted state: " + status.error().message);
+        return;
+    }
+    hasUnreadableFile_ = false;
+}
+
+Result<CanvasBackgroundSelection> PresetStore::importCanvasBackground(const fs::path& source) {
+    // The header is checked on the very bytes that are copied, so the file cannot change in between.
+    auto bytes = fileSystem_->readFile(source, kMaxCanvasImageBytes);
+    if (!bytes) return makeError(PresetStoreError::invalidCanvasBackground);
+    const auto info = sniffImageFile(bytes.value());
+    if (!info || info->width <= 1 || info->height <= 1)
+        return makeError(PresetStoreError::invalidCanvasBackground);
+
+    const auto folder = programFolder();
+    if (!folder) return folder.error();
+    const fs::path canvasFolder = folder.value() / kCanvasFolderName;
+    if (Status created = fileSystem_->createDirectories(canvasFolder); !created) return created.error();
+
+    const std::string name = text::lowercased(newUuid_()) + "." + copyExtension(source);
+    // Replacing in one step also removes a file that already had the name.
+    if (Status written = writeFileAtomically(*fileSystem_, canvasFolder / name, bytes.value()); !written) {
+        return written.error();
+    }
+    CanvasBackgroundSelection selection;
+    selection.mode = CanvasBackgroundMode::customImage;
+    selection.imageRelativePath = std::string(kCanvasFolderName) + "/" + name;
+    selection.imageDisplayName = text::makeValidUtf8(source.filename().string());
+    return selection;
+}
+
+std::optional<fs::path> PresetStore::canvasBackgroundURL(const std::optional<std::string>& relativePath) {
+    if (!relativePath || relativePath->empty()) return std::nullopt;
+    const auto name = canvasFileName(*relativePath);
+    if (!name) return std::nullopt;
+    const auto folder = programFolder();
+    if (!folder) return std::nullopt;
+    fs::path path = folder.value() / kCanvasFolderName / *name;
+    if (!fileSystem_->isRegularFile(path)) return std::nullopt;
+    return path;
+}
+
+}  // namespace qm

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Model/CanvasBackgroundSelection.h"
+#include "Model/PersistedAppState.h"
+#include "Platform/FileSystem.h"
+#include "Runtime/Logger.h"
+#include "Runtime/Result.h"
+#include "Services/PresetStoreError.h"
+
+namespace qm {
+
+// Owns the state file, "QuillomereState.json" in the folder "Quillomere" of the user's data folder, and
+// the imported canvas images in "CanvasBackgrounds" beside it. Main thread; every call is synchronous.
+class PresetStore {
+  public:
+    using UuidSource = std::function<std::string()>;
+
+    static constexpr std::string_view kProgramFolderName = "Quillomere";
+    static constexpr std::string_view kStateFileName = "QuillomereState.json";
+    static constexpr std::string_view kCanvasFolderName = "CanvasBackgrounds";
+
+    // Touches no file. `newUuid` names imported images (random by default).
+    explicit PresetStore(std::shared_ptr<FileSystem> fileSystem, UuidSource newUuid = {});
+
+    // The saved state with its presets normalised; the default state when there is no file or it cannot
+    // be read (logged). An unreadable file is kept aside, under a name that says so, by the next save.
+    PersistedAppState loadState();
+
+    // Replaces the file atomically; a failure is logged and the previous file stays.
+    void saveState(const PersistedAppState& state);
+
+    // Copies an image file into the canvas folder under a new name. Fails with
+    // PresetStoreError::invalidCanvasBackground for anything but an image larger than 1 by 1 pixels,
+    // else with the file system's error.
+    Result<CanvasBackgroundSelection> importCanvasBackground(const std::filesystem::path& source);
+
+    // The stored image of a selection's relative path: only "CanvasBackgrounds/" followed by a plain file
+    // name, and only while that file exists.
+    std::optional<std::filesystem::path> canvasBackgroundURL(const std::optional<std::string>& relativePath);
+
+  private:
+    Result<std::filesystem::path> programFolder();
+    Status keepUnreadableFile(const std::filesystem::path& folder);
+
+    std::shared_ptr<FileSystem> fileSystem_;
+    Logger logger_;
+    UuidSource newUuid_;
+    std::optional<std::filesystem::path> applicationSupportDirectory_;
+    bool hasUnreadableFile_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Services/PresetStoreFixture.h"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::readBytes;
+using test::writeBytes;
+using namespace std::chrono;
+
+const std::string kLoadFailure = "Failed to load persisted state: ";
+const std::string kSaveFailure = "Failed to save persisted state: ";
+
+PersistedAppState sampleState() {
+    PersistedAppState state;
+    state.policy.mode = VisibilityMode::blockList;
+    state.policy.blockList.applications = {AppIdentity{"com.example.chat", "Chat"}};
+    state.selectedDisplayID = 7u;
+    state.isAlwaysOnTop = false;
+    auto custom = SharePreset::custom("Standup");
+    custom.lastUpdated = Date{sys_days{2024y / 5 / 1} + 9h} + milliseconds{480};
+    state.presets.push_back(custom);
+    state.cameraOverlay.isEnabled = true;
+    return state;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+class PresetStoreTest : public test::PresetStoreTestBase {
+  protected:
+    PresetStore store{fileSystem};
+};
+
+TEST_F(PresetStoreTest, FirstLaunchReadsDefaultsSilentlyAndTouchesNothing) {
+    EXPECT_EQ(json(store.loadState()), json(PersistedAppState::defaultState()));
+    EXPECT_TRUE(persistenceLog().empty());
+    EXPECT_FALSE(fs::exists(temp / "data"));
+}
+
+TEST_F(PresetStoreTest, SavesSortedIndentedJsonAndReadsItBack) {
+    const auto state = sampleState();
+    store.saveState(state);
+    EXPECT_TRUE(persistenceLog().empty());
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"QuillomereState.json"});  // no temporary file left
+
+    const std::string text = readBytes(stateFile());
+    EXPECT_TRUE(startsWith(text, "{\n  \"cameraOverlay\": {\n    \"isEnabled\": true,"))
+        << text.substr(0, 80);
+    EXPECT_LT(text.find("\"isAlwaysOnTop\""), text.find("\"outputContentMode\""));
+    EXPECT_NE(text.find("\"lastUpdated\": \"2024-05-01T09:00:00Z\""), std::string::npos);  // whole seconds
+
+    const auto read = PresetStore(fileSystem).loadState();
+    auto expected = state;
+    expected.presets.back().lastUpdated = floor<seconds>(expected.presets.back().lastUpdated);
+    EXPECT_EQ(json(read), json(expected));
+    EXPECT_EQ(read.presets, expected.presets);
+    EXPECT_TRUE(persistenceLog().empty());
+}
+
+TEST_F(PresetStoreTest, UnreadableFilesGiveTheDefaultStateLoggedOnce) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"not JSON", "{\"policy\": "},
+        {"empty", ""},
+        {"trailing text",
+         R"({"policy": {"mode": "allowList", "allowList": {"applications": [], "windows": []},
+                              "blockList": {"applications": [], "windows": []}}} and more)"},
+        {"no policy", R"({"isAlwaysOnTop": false})"},
+        {"null policy", R"({"policy": null})"},
+        {"invalid UTF-8", "{\"policy\": \"\xff\"}"},
+        {"one preset unreadable", R"({"policy": {"mode": "allowList",
+                                      "allowList": {"applications": [], "windows": []},
+                                      "blockList": {"applications": [], "windows": []}},
+                                      "presets": [{"title": "neither id nor kind"}]})"},
+    };
+    for (const auto& [name, content] : cases) {
+        writeBytes(stateFile(), content);
+        log->clear();
+        EXPECT_EQ(json(PresetStore(fileSystem).loadState()), json(PersistedAppState::defaultState())) << name;
+        const auto messages = persistenceLog();
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_TRUE(startsWith(messages[0], kLoadFailure)) << messages[0];
+        EXPECT_GT(messages[0].size(), kLoadFailure.size()) << name;
+        EXPECT_EQ(readBytes(stateFile()), content) << name;  // loading never changes the file
+    }
+
+    fs::remove(stateFile());
+    fs::create_directory(stateFile());
+    log->clear();
+    EXPECT_EQ(json(PresetStore(fileSystem).loadState()), json(PersistedAppState::defaultState()));
+    EXPECT_EQ(persistenceLog().size(), 1u);
+}
+
+TEST_F(PresetStoreTest, LogsUnderPersistence) {
+    writeBytes(stateFile(), "garbage");
+    (void)store.loadState();
+    const auto entries = log->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::error);
+    EXPECT_EQ(entries[0].subsystem, "morvanta.Quillomere");
+    EXPECT_EQ(entries[0].category, "Persistence");
+}
+
+// The next save must not silently replace a file that may hold every preset the user made.
+TEST_F(PresetStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstSave) {
+    const std::string first = "{\"policy\": {\"mode\": \"allowList\"";  // cut short
+    writeBytes(stateFile(), first);
+    (void)store.loadState();
+    store.saveState(sampleState());
+    EXPECT_EQ(folderEntries(),
+              (std::vector<std::string>{"QuillomereState.json", "QuillomereState.unreadable.json"}));
+    EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), first);
+    EXPECT_TRUE(json::accept(readBytes(stateFile())));
+
+    store.saveState(PersistedAppState::defaultState());  // only the first save keeps a copy
+    EXPECT_EQ(folderEntries().size(), 2u);
+
+    // A later unreadable file gets a name of its own; the earlier copy stays as it was.
+    const std::string second = "{\"policy\": null}";
+    writeBytes(stateFile(), second);
+    PresetStore nextLaunch(fileSystem);
+    (void)nextLaunch.loadState();
+    nextLaunch.saveState(sampleState());
+    EXPECT_EQ(folderEntries(),
+              (std::vector<std::string>{"QuillomereState.json", "QuillomereState.unreadable-2.json",
+                                        "QuillomereState.unreadable.json"}));
+    EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), first);
+    EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable-2.json"), second);
+}
+
+TEST_F(PresetStoreTest, AFileThatCannotBeKeptIsNotOverwritten) {
+    writeBytes(stateFile(), "garbage");
+    (void)store.loadState();
+    fileSystem->failsMoveWithoutReplacing = true;
+    store.saveState(sampleState());
+    EXPECT_EQ(readBytes(stateFile()), "garbage");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"QuillomereState.json"});
+    ASSERT_EQ(persistenceLog().size(), 2u);
+    EXPECT_EQ(persistenceLog()[1], kSaveFailure + "Operation not permitted");
+
+    fileSystem->failsMoveWithoutReplacing = false;  // the next save tries again
+    store.saveState(sampleState());
+    EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), "garbage");
+    EXPECT_EQ(PresetStore(fileSystem).loadState().selectedDisplayID, 7u);
+}
+
+TEST_F(PresetStoreTest, AFileReadWellIsNeverKeptAside) {
+    store.saveState(sampleState());
+    PresetStore nextLaunch(fileSystem);
+    (void)nextLaunch.loadState();
+    nextLaunch.saveState(PersistedAppState::defaultState());
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"QuillomereState.json"});
+}
+
+TEST_F(PresetStoreTest, AFailedSaveLeavesThePreviousFile) {
+    store.saveState(sampleState());
+    const std::string saved = readBytes(stateFile());
+
+    struct Case {
+        const char* name;
+        bool test::FaultyFileSystem::*fault;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"interrupted between write and rename", &test::FaultyFileSystem::failsReplace,
+         "Interrupted before the rename"},
+        {"disk full", &test::FaultyFileSystem::failsWriteTemporaryFile, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        log->clear();
+        (*fileSystem).*c.fault = true;
+        store.saveState(PersistedAppState::defaultState());
+        (*fileSystem).*c.fault = false;
+        EXPECT_EQ(readBytes(stateFile()), saved) << c.name;
+        EXPECT_EQ(folderEntries(), std::vector<std::string>{"QuillomereState.json"}) << c.name;
+        EXPECT_EQ(persistenceLog(), std::vector<std::string>{kSaveFailure + c.message}) << c.name;
+    }
+}
+
+TEST_F(PresetStoreTest, AFolderThatCannotBeMadeIsLogged) {
+    writeBytes(temp / "data", "a file where the data folder should be");
+    store.saveState(sampleState());
+    const auto messages = persistenceLog();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(startsWith(messages[0], kSaveFailure + "Could not create the folder")) << messages[0];
+}
+
+// Window titles come from other programs and may hold any bytes; one of them must not stop every save.
+TEST_F(PresetStoreTest, InvalidUtf8IsRepairedInsteadOfFailingTheSave) {
+    auto state = sampleState();
+    const AppIdentity app{std::nullopt, "Caf\xc3 Player"};
+    state.policy.blockList.windows = {WindowIdentity{app, "Track \xff\xfe 1", 3u}};
+    state.presets.back().title = "Stand\xe2\x80up";
+    state.canvasBackground.imageDisplayName = "\xc3.png";
+    state.cameraOverlay.cameraDeviceID = "usb \xed\xa0\x80";  // an encoded surrogate
+    store.saveState(state);
+    EXPECT_TRUE(persistenceLog().empty());
+
+    const auto read = PresetStore(fileSystem).loadState();
+    ASSERT_TRUE(persistenceLog().empty());
+    ASSERT_EQ(read.policy.blockList.windows.size(), 1u);
+    const auto& window = *read.policy.blockList.windows.begin();
+    EXPECT_EQ(window.windowTitle, "Track \uFFFD\uFFFD 1");
+    EXPECT_EQ(window.application.applicationName, "Caf\uFFFD Player");
+    EXPECT_EQ(read.presets.back().title, "Stand\uFFFDup");
+    EXPECT_EQ(read.canvasBackground.imageDisplayName, "\uFFFD.png");
+    EXPECT_EQ(read.cameraOverlay.cameraDeviceID, "usb \uFFFD\uFFFD\uFFFD");
+}
+
+class PresetStoreFallbackTest : public test::PresetStoreTestBase {
+  protected:
+    std::shared_ptr<test::FaultyFileSystem> noDataFolder =
+        std::make_shared<test::FaultyFileSystem>(PosixFileSystem::Locations{std::nullopt, temp / "tmp"});
+    const fs::path privateFolder = temp / "tmp" / ("Quillomere-" + std::to_string(geteuid()));
+};
+
+TEST_F(PresetStoreFallbackTest, WithoutADataFolderTheStateGoesToAPrivateFolder) {
+    PresetStore store(noDataFolder);
+    EXPECT_EQ(json(store.loadState()), json(PersistedAppState::defaultState()));
+    store.saveState(sampleState());
+    EXPECT_TRUE(persistenceLog().empty());
+
+    const fs::path file = privateFolder / "Quillomere" / "QuillomereState.json";
+    ASSERT_TRUE(fs::exists(file));
+    struct stat info {};
+    ASSERT_EQ(::lstat(privateFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(PresetStore(noDataFolder).loadState().selectedDisplayID, 7u);
+}
+
+TEST_F(PresetStoreFallbackTest, APlantedLinkDoesNotCatchTheState) {
+    const fs::path trap = temp / "trap";
+    fs::create_directory(trap);
+    fs::permissions(trap, fs::perms::owner_all);
+    fs::create_directory_symlink(trap, privateFolder);
+
+    PresetStore store(noDataFolder);
+    (void)store.loadState();
+    store.saveState(sampleState());
+    EXPECT_TRUE(persistenceLog().empty());
+    EXPECT_TRUE(fs::is_empty(trap));
+    EXPECT_EQ(PresetStore(noDataFolder).loadState().selectedDisplayID, 7u);  // same launch, same folder
+}
+
+}  // namespace
+}  // namespace qm
