@@ -12,13 +12,17 @@ std::optional<ShareableApp> ShareableApp::make(const AppIdentity& identity, cons
                                                const Collator& collator) {
     if (identity.applicationName.empty() || identity.applicationName == "Unknown App") return std::nullopt;
 
-    std::vector<CaptureWindowRef> sorted;
-    sorted.reserve(windows.size());
+    using Keyed = std::pair<ShareableCatalog::WindowOrderKey, CaptureWindowRef>;
+    std::vector<Keyed> keyed;
+    keyed.reserve(windows.size());
     for (const auto& w : windows)
-        if (w) sorted.push_back(w);
-    std::stable_sort(sorted.begin(), sorted.end(), [&collator](const CaptureWindowRef& a, const CaptureWindowRef& b) {
-        return ShareableCatalog::windowOrder(*a, *b, collator);
+        if (w) keyed.emplace_back(ShareableCatalog::WindowOrderKey::of(*w), w);
+    std::stable_sort(keyed.begin(), keyed.end(), [&collator](const Keyed& a, const Keyed& b) {
+        return ShareableCatalog::windowOrder(a.first, b.first, collator);
     });
+    std::vector<CaptureWindowRef> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [key, w] : keyed) sorted.push_back(std::move(w));
 
     ShareableApp app;
     app.identity = identity;

@@ -12,7 +12,7 @@ namespace {
 
 // Titles compare trimmed, lower-cased and canonically composed, as rules compare them.
 std::string titleKey(std::string_view title) { return text::nfc(text::lowercased(text::trimmed(title))); }
-std::string titleKey(const CaptureWindow& window) { return titleKey(window.title.value_or("")); }
+std::string titleKey(const CaptureWindow& window) { return ShareableCatalog::windowTitleKey(window); }
 
 bool hasActiveWindow(const ShareableApp& app) {
     return std::any_of(app.windows.begin(), app.windows.end(), [](const ShareableWindow& w) { return w.isActive; });
@@ -50,6 +50,17 @@ ShareableCatalog::ShareableCatalog(const ShareableContent& content, std::int32_t
     for (const auto& w : content.windows)
         if (w && w->windowLayer == 0 && w->owningApplication && !ownNumbers.contains(w->windowID))
             liveWindows_.push_back(w);
+    std::unordered_map<const CaptureApplication*, std::size_t> keyIndex;
+    const auto keyOf = [&](const CaptureApplication& app) {
+        auto [it, isNew] = keyIndex.try_emplace(&app, matchKeys_.size());
+        if (isNew) matchKeys_.push_back(matchKey(app));
+        return it->second;
+    };
+    liveTitleKeys_.reserve(liveWindows_.size());
+    for (const auto& w : liveWindows_) {
+        liveWindowKeys_.push_back(keyOf(*w->owningApplication));
+        liveTitleKeys_.push_back(titleKey(*w));
+    }
 
     for (auto& [identity, windows] : groupWindowsByApplication(liveWindows_))
         if (auto app = ShareableApp::make(identity, windows, collator)) applications_.push_back(std::move(*app));
@@ -65,7 +76,20 @@ ShareableCatalog::ShareableCatalog(const ShareableContent& content, std::int32_t
     std::stable_sort(displays_.begin(), displays_.end(), displayOrder);
 
     for (const auto& a : content.applications)
-        if (a) liveApplications_.push_back(a);
+        if (a) {
+            liveApplications_.push_back(a);
+            liveApplicationKeys_.push_back(keyOf(*a));
+        }
+}
+
+std::string ShareableCatalog::windowTitleKey(const CaptureWindow& window) {
+    return titleKey(window.title.value_or(""));
+}
+
+bool ShareableCatalog::windowOrder(const WindowOrderKey& a, const WindowOrderKey& b, const Collator& collator) {
+    if (a.isActive != b.isActive) return a.isActive;
+    if (a.isOnScreen != b.isOnScreen) return a.isOnScreen;
+    return collator.compare(a.title, b.title) < 0;
 }
 
 AppIdentity ShareableCatalog::identity(const CaptureApplication* owner) {
@@ -79,6 +103,21 @@ bool ShareableCatalog::matches(const CaptureApplication* application, const AppI
     if (!application) return false;
     if (identity.bundleIdentifier) return text::trimmed(application->bundleIdentifier) == *identity.bundleIdentifier;
     return text::caseInsensitiveEqual(text::trimmed(application->applicationName), identity.applicationName);
+}
+
+ShareableCatalog::MatchKey ShareableCatalog::matchKey(const AppIdentity& identity) {
+    return MatchKey{identity.bundleIdentifier, text::nfc(text::caseFolded(identity.applicationName))};
+}
+
+ShareableCatalog::MatchKey ShareableCatalog::matchKey(const CaptureApplication& application) {
+    return MatchKey{text::trimmed(application.bundleIdentifier),
+                    text::nfc(text::caseFolded(text::trimmed(application.applicationName)))};
+}
+
+// An identity's key holds its bundle identifier when it has one; an application's always does.
+bool ShareableCatalog::keysMatch(const MatchKey& application, const MatchKey& identity) {
+    if (identity.bundleIdentifier) return application.bundleIdentifier == identity.bundleIdentifier;
+    return application.foldedName == identity.foldedName;
 }
 
 std::vector<std::pair<AppIdentity, std::vector<CaptureWindowRef>>> ShareableCatalog::groupWindowsByApplication(
@@ -96,9 +135,7 @@ std::vector<std::pair<AppIdentity, std::vector<CaptureWindowRef>>> ShareableCata
 }
 
 bool ShareableCatalog::windowOrder(const CaptureWindow& a, const CaptureWindow& b, const Collator& collator) {
-    if (a.isActive != b.isActive) return a.isActive;
-    if (a.isOnScreen != b.isOnScreen) return a.isOnScreen;
-    return collator.compare(titleKey(a), titleKey(b)) < 0;
+    return windowOrder(WindowOrderKey::of(a), WindowOrderKey::of(b), collator);
 }
 
 bool ShareableCatalog::applicationOrder(const ShareableApp& a, const ShareableApp& b, const Collator& collator) {
@@ -147,39 +184,47 @@ std::vector<ShareableApp> ShareableCatalog::applications(std::optional<std::uint
 
 std::vector<CaptureWindowRef> ShareableCatalog::liveWindows(const AppIdentity& application,
                                                             std::optional<std::uint32_t> onDisplay) const {
+    const MatchKey key = matchKey(application);
     std::vector<CaptureWindowRef> result;
-    for (const auto& w : liveWindows_)
-        if (matches(w->owningApplication.get(), application) && isOnDisplay(onDisplay, w->frame)) result.push_back(w);
+    for (std::size_t i = 0; i < liveWindows_.size(); ++i)
+        if (keysMatch(matchKeys_[liveWindowKeys_[i]], key) && isOnDisplay(onDisplay, liveWindows_[i]->frame))
+            result.push_back(liveWindows_[i]);
     return result;
 }
 
 std::vector<CaptureApplicationRef> ShareableCatalog::liveApplications(const std::vector<AppIdentity>& matching) const {
     std::vector<CaptureApplicationRef> result;
     std::unordered_set<std::int32_t> taken;
-    for (const AppIdentity& identity : matching)
-        for (const auto& app : liveApplications_)
-            if (matches(app.get(), identity) && taken.insert(app->processID).second) result.push_back(app);
+    for (const AppIdentity& identity : matching) {
+        const MatchKey key = matchKey(identity);
+        for (std::size_t i = 0; i < liveApplications_.size(); ++i)
+            if (keysMatch(matchKeys_[liveApplicationKeys_[i]], key) &&
+                taken.insert(liveApplications_[i]->processID).second)
+                result.push_back(liveApplications_[i]);
+    }
     return result;
 }
 
 std::vector<CaptureWindowRef> ShareableCatalog::liveWindows(const WindowIdentity& matching,
                                                             std::optional<std::uint32_t> onDisplay) const {
+    const MatchKey key = matchKey(matching.application);
     if (matching.lastWindowID) {
         // A number the system gave another application since is not this rule's window.
-        auto it = std::find_if(liveWindows_.begin(), liveWindows_.end(), [&](const CaptureWindowRef& w) {
-            return w->windowID == *matching.lastWindowID && matches(w->owningApplication.get(), matching.application);
-        });
-        if (it != liveWindows_.end()) {
-            if (isOnDisplay(onDisplay, (*it)->frame)) return {*it};
+        for (std::size_t i = 0; i < liveWindows_.size(); ++i) {
+            if (liveWindows_[i]->windowID != *matching.lastWindowID) continue;
+            if (!keysMatch(matchKeys_[liveWindowKeys_[i]], key)) continue;
+            if (isOnDisplay(onDisplay, liveWindows_[i]->frame)) return {liveWindows_[i]};
             return {};
         }
     }
     const std::string wanted = titleKey(matching.windowTitle);
     std::vector<CaptureWindowRef> result;
-    for (const auto& w : liveWindows_)
-        if (matches(w->owningApplication.get(), matching.application) && isOnDisplay(onDisplay, w->frame) &&
-            titleKey(*w) == wanted)
+    for (std::size_t i = 0; i < liveWindows_.size(); ++i) {
+        const auto& w = liveWindows_[i];
+        if (liveTitleKeys_[i] == wanted && keysMatch(matchKeys_[liveWindowKeys_[i]], key) &&
+            isOnDisplay(onDisplay, w->frame))
             result.push_back(w);
+    }
     return result;
 }
 

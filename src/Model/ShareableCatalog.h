@@ -69,12 +69,32 @@ public:
     static std::vector<std::pair<AppIdentity, std::vector<CaptureWindowRef>>> groupWindowsByApplication(
         const std::vector<CaptureWindowRef>& windows);
 
+    // A window's title trimmed, lower-cased and composed: how rules and the window order see it.
+    static std::string windowTitleKey(const CaptureWindow& window);
+    // What the window order reads of a window, taken once before sorting.
+    struct WindowOrderKey {
+        bool isActive = false;
+        bool isOnScreen = false;
+        std::string title;
+        static WindowOrderKey of(const CaptureWindow& w) { return {w.isActive, w.isOnScreen, windowTitleKey(w)}; }
+    };
+
     // Strict "comes before" orders; every sort using them is stable.
     static bool windowOrder(const CaptureWindow& a, const CaptureWindow& b, const Collator& collator);
+    static bool windowOrder(const WindowOrderKey& a, const WindowOrderKey& b, const Collator& collator);
     static bool applicationOrder(const ShareableApp& a, const ShareableApp& b, const Collator& collator);
     static bool displayOrder(const ShareableDisplay& a, const ShareableDisplay& b);
 
 private:
+    // What matching compares, worked out once per application object rather than per lookup:
+    // the trimmed bundle identifier and the trimmed, case-folded, composed name.
+    struct MatchKey {
+        std::optional<std::string> bundleIdentifier;
+        std::string foldedName;
+    };
+    static MatchKey matchKey(const AppIdentity& identity);
+    static MatchKey matchKey(const CaptureApplication& application);
+    static bool keysMatch(const MatchKey& application, const MatchKey& identity);
     const ShareableDisplay* display(std::uint32_t displayID) const;
 
     std::vector<ShareableDisplay> displays_;
@@ -84,6 +104,11 @@ private:
     std::map<std::uint32_t, CaptureDisplayRef> liveDisplaysByID_;
     std::vector<CaptureWindowRef> liveWindows_;
     std::vector<CaptureWindowRef> selfWindows_;
+    // One for each live window and each live application, by index, so copies stay sound.
+    std::vector<MatchKey> matchKeys_;
+    std::vector<std::size_t> liveWindowKeys_;
+    std::vector<std::size_t> liveApplicationKeys_;
+    std::vector<std::string> liveTitleKeys_;
 };
 
 }  // namespace qm
