@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "Services/CaptureEngineTestFixture.h"
 #include "Support/LogCapture.h"
 
@@ -69,6 +71,8 @@ struct PlanChange {
     Rect sourceRect;
     std::vector<FakeCaptureCall> expectedCalls;
 };
+void PrintTo(const PlanChange& c, std::ostream* os) { *os << c.name; }
+
 
 class CaptureEnginePlanChanges : public CaptureEngineTest, public ::testing::WithParamInterface<PlanChange> {};
 
@@ -111,6 +115,8 @@ struct FrameCase {
     StreamOutputType type;
     bool isAccepted;
 };
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CaptureEngineFrames : public CaptureEngineTest, public ::testing::WithParamInterface<FrameCase> {};
 
@@ -230,6 +236,8 @@ struct FailureCase {
     Rect sourceRect;
     bool stopsTheStream;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 
 class CaptureEngineFailures : public CaptureEngineTest, public ::testing::WithParamInterface<FailureCase> {};
 
