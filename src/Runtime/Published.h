@@ -37,7 +37,8 @@ public:
         return *this;
     }
 
-    [[nodiscard]] Subscription subscribe(Handler handler) {
+    // Observing changes nothing, so a read-only view of the value can be subscribed to.
+    [[nodiscard]] Subscription subscribe(Handler handler) const {
         auto subscriber = std::make_shared<Subscriber>(Subscriber{state_->nextId++, std::move(handler), true});
         state_->subscribers.push_back(subscriber);
         deliver(subscriber, state_->value);
@@ -65,7 +66,7 @@ private:
         std::uint64_t nextId = 0;
     };
 
-    void deliver(const std::shared_ptr<Subscriber>& subscriber, std::shared_ptr<const T> value) {
+    void deliver(const std::shared_ptr<Subscriber>& subscriber, std::shared_ptr<const T> value) const {
         std::weak_ptr<Subscriber> weak = subscriber;
         loop_->post([weak, value = std::move(value)] {
             auto s = weak.lock();
