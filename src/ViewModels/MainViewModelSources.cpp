@@ -1,0 +1,95 @@
+// The source operations and the texts of the deck.
+
+#include <algorithm>
+#include <string>
+
+#include "ViewModels/MainViewModel.h"
+#include "ViewModels/SourceRules.h"
+
+namespace qm {
+
+std::vector<WindowIdentity> MainViewModel::windowIdentities(const ShareableApp& app) const {
+    // The catalog's entry for the selected display, when it still lists the application.
+    const std::vector<ShareableApp> onDisplay = applicationsOnSelectedDisplay();
+    const auto entry = std::find_if(onDisplay.begin(), onDisplay.end(),
+                                    [&](const ShareableApp& candidate) { return candidate.identity == app.identity; });
+    const std::vector<ShareableWindow>& windows = entry != onDisplay.end() ? entry->windows : app.windows;
+    std::vector<WindowIdentity> identities;
+    identities.reserve(windows.size());
+    for (const auto& window : windows) identities.push_back(windowIdentity(window));
+    return identities;
+}
+
+bool MainViewModel::isAppListed(const ShareableApp& app) const {
+    const RuleSet& rules = policy_.get().activeRules();
+    if (rules.applications.contains(app.identity)) return true;
+    const std::vector<WindowIdentity> identities = windowIdentities(app);
+    return !identities.empty() && std::all_of(identities.begin(), identities.end(), [&](const WindowIdentity& identity) {
+        return isListed(rules, identity);
+    });
+}
+
+void MainViewModel::toggleWindow(const ShareableWindow& window, const ShareableApp& app) {
+    const WindowIdentity identity = windowIdentity(window);
+    const std::vector<WindowIdentity> siblings = windowIdentities(app);
+    VisibilityPolicy policy = policy_.get();
+    RuleSet& rules = policy.activeRules();
+    const bool included = rules.applications.contains(window.application) ? false : !rules.windows.contains(identity);
+    rules.setWindow(identity, included, siblings);
+    policy_.set(std::move(policy));
+    syncAppList();
+    scheduleCaptureUpdate();
+    schedulePersistence();
+}
+
+SourceVisibilityState MainViewModel::visibilityState(const ShareableApp& app) const {
+    const RuleSet& rules = policy_.get().activeRules();
+    const std::vector<WindowIdentity> identities = windowIdentities(app);
+    const auto listedWindows = std::count_if(identities.begin(), identities.end(),
+                                             [&](const WindowIdentity& identity) { return isListed(rules, identity); });
+    const bool listed = isAppListed(app);
+    if (policy_.get().mode == VisibilityMode::allowList) {
+        if (listed) return SourceVisibilityState::shown;
+        return listedWindows > 0 ? SourceVisibilityState::partial : SourceVisibilityState::hidden;
+    }
+    if (listed) return SourceVisibilityState::hidden;
+    return listedWindows > 0 ? SourceVisibilityState::partial : SourceVisibilityState::shown;
+}
+
+std::string MainViewModel::selectedDisplayName() const {
+    const auto& selected = selectedDisplayID_.get();
+    if (selected) {
+        for (const auto& display : displays_.get()) {
+            if (display.id == *selected) return display.name;
+        }
+    }
+    return "Not Selected";
+}
+
+std::string MainViewModel::sourceSummary() const {
+    const std::vector<ShareableApp> apps = applicationsOnSelectedDisplay();
+    std::size_t windows = 0;
+    for (const auto& app : apps) windows += app.windows.size();
+    return std::to_string(apps.size()) + " apps \u2022 " + std::to_string(windows) + " windows";
+}
+
+std::string MainViewModel::ruleCountText() const {
+    const RuleSet& rules = policy_.get().activeRules();
+    const std::size_t count = rules.applications.size() + rules.windows.size();
+    return count == 1 ? "1 rule" : std::to_string(count) + " rules";
+}
+
+bool MainViewModel::hasRules() const {
+    const RuleSet& rules = policy_.get().activeRules();
+    return !rules.applications.empty() || !rules.windows.empty();
+}
+
+std::optional<std::string> MainViewModel::activePresetTitle() const {
+    const auto& activeID = activePresetID_.get();
+    if (!activeID) return std::nullopt;
+    const SharePreset* active = preset(*activeID);
+    if (!active || !presetMatchesCurrentState(*active)) return std::nullopt;
+    return active->title;
+}
+
+}  // namespace qm
