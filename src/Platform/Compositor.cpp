@@ -62,13 +62,11 @@ bool isUsable(const Image& image) {
            image.pixels.size() >= std::size_t(image.bytesPerRow) * std::size_t(image.height);
 }
 
+// Expects a freshly made (zeroed) image, so a transparent fill costs nothing.
 void fill(Image& image, std::uint32_t argb) {
-    const std::uint8_t pattern[4] = {std::uint8_t(argb), std::uint8_t(argb >> 8), std::uint8_t(argb >> 16),
-                                     std::uint8_t(argb >> 24)};
-    for (int y = 0; y < image.height; ++y) {
-        std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.bytesPerRow;
-        for (int x = 0; x < image.width; ++x) std::memcpy(row + x * 4, pattern, 4);
-    }
+    if (argb == 0 || image.width <= 0 || image.height <= 0) return;
+    pixman_fill(reinterpret_cast<std::uint32_t*>(image.pixels.data()), image.bytesPerRow / 4, 32, 0, 0, image.width,
+                image.height, argb);
 }
 
 void drawSource(pixman_image_t* destination, const Mapping& mapping, const CompositeSource& source) {
@@ -89,8 +87,9 @@ void drawSource(pixman_image_t* destination, const Mapping& mapping, const Compo
 
     // pixman never writes to a source image; the cast only satisfies its signature.
     auto* bits = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.pixels.data()));
-    PixmanImage sourceImage(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width, image.height, bits,
-                                                     image.bytesPerRow));
+    // An opaque source lets pixman turn OVER into a straight copy.
+    PixmanImage sourceImage(pixman_image_create_bits(source.isOpaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, image.width,
+                                                     image.height, bits, image.bytesPerRow));
     if (!sourceImage) return;
 
     // Maps destination pixels to source pixels.
@@ -104,9 +103,16 @@ void drawSource(pixman_image_t* destination, const Mapping& mapping, const Compo
     ft.m[1][2] = -target.y * sy;
     pixman_transform transform;
     pixman_transform_from_pixman_f_transform(&transform, &ft);
-    pixman_image_set_transform(sourceImage.get(), &transform);
     const bool isPlainCopy =
         sx == 1 && sy == 1 && target.x == std::floor(target.x) && target.y == std::floor(target.y);
+    if (isPlainCopy) {
+        // Unscaled and on whole pixels: no transform, so pixman keeps to its fast copy paths.
+        const int srcX = box.left - int(target.x), srcY = box.top - int(target.y);
+        pixman_image_composite32(PIXMAN_OP_OVER, sourceImage.get(), nullptr, destination, srcX, srcY, 0, 0, box.left,
+                                 box.top, box.right - box.left, box.bottom - box.top);
+        return;
+    }
+    pixman_image_set_transform(sourceImage.get(), &transform);
     pixman_image_set_filter(sourceImage.get(), isPlainCopy ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
                             nullptr, 0);
     pixman_image_set_repeat(sourceImage.get(), PIXMAN_REPEAT_PAD);

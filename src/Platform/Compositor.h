@@ -13,6 +13,8 @@ namespace qm {
 struct CompositeSource {
     SharedImage image;
     Rect frame;
+    // Every pixel has alpha 1 (a window without an alpha channel): drawn as a plain copy, faster.
+    bool isOpaque = false;
 };
 
 // Draws the sources, back to front, over `background` into a width x height BGRA image that shows

@@ -23,7 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kIdleInterval = 1000ms;
-constexpr auto kMonitorCheckInterval = 500ms;
+constexpr auto kMonitorCheckInterval = 1000ms;
+// The pointer is polled at the frame rate while it moves, and this often once it rests.
+constexpr auto kRestingCursorPoll = 50ms;
+constexpr auto kCursorRestsAfter = 1000ms;
 
 Clock::duration intervalOf(const StreamConfiguration& configuration) {
     const double seconds = configuration.minimumFrameInterval.seconds();
@@ -84,7 +87,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
     const Status setup = setUp();
     started(setup);
     if (setup) {
-        Clock::time_point nextFrameAt{}, lastCursorPollAt{};
+        Clock::time_point nextFrameAt{}, lastCursorPollAt{}, lastCursorMoveAt{};
         for (;;) {
             {
                 std::lock_guard lock(shared_->mutex);
@@ -104,9 +107,15 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
                     break;
                 }
             }
-            if (configuration_.showsCursor && now - lastCursorPollAt >= interval) {
+            const auto cursorPoll = now - lastCursorMoveAt < kCursorRestsAfter
+                                        ? interval
+                                        : std::max<Clock::duration>(interval, kRestingCursorPoll);
+            if (configuration_.showsCursor && now - lastCursorPollAt >= cursorPoll) {
                 lastCursorPollAt = now;
-                if (cursor_->poll()) hasChange_ = true;
+                if (cursor_->poll()) {
+                    hasChange_ = true;
+                    lastCursorMoveAt = now;
+                }
             }
             if (hasChange_ && now >= nextFrameAt) {
                 composeFrame();
@@ -119,7 +128,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
             now = Clock::now();
             auto deadline = std::min(lastMonitorCheckAt_ + kMonitorCheckInterval, lastDeliveryAt_ + kIdleInterval);
             if (hasChange_) deadline = std::min(deadline, nextFrameAt);
-            if (configuration_.showsCursor) deadline = std::min(deadline, lastCursorPollAt + interval);
+            if (configuration_.showsCursor) deadline = std::min(deadline, lastCursorPollAt + cursorPoll);
             waitForWork(deadline);
         }
     }
@@ -274,7 +283,7 @@ void X11CaptureSession::composeFrame() {
 
     std::vector<CompositeSource> sources;
     for (auto& picture : contents_->pictures(shown, visibleArea)) {
-        if (picture.image) sources.push_back(CompositeSource{std::move(picture.image), picture.frame});
+        if (picture.image) sources.push_back(CompositeSource{std::move(picture.image), picture.frame, picture.isOpaque});
     }
     std::optional<CompositeSource> cursor;
     if (configuration_.showsCursor) cursor = cursor_->source();

@@ -112,6 +112,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         const X11TopLevel& w = windows[i];
         const Rect rect = localReadRect(w, area);
         result[i].frame = rect.offsetBy(w.frameRect.x, w.frameRect.y);
+        result[i].isOpaque = w.depth != 32;
         const auto it = entries_.find(w.frame);
         if (it == entries_.end() || rect.isEmpty() || (w.depth != 24 && w.depth != 32)) continue;
         Entry& e = it->second;

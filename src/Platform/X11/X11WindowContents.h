@@ -23,6 +23,7 @@ using XcbDamage = XcbResource<DestroyDamage>;
 struct WindowPicture {
     SharedImage image;
     Rect frame;  // capture space, where the image goes
+    bool isOpaque = true;  // no alpha channel: every pixel covers what lies below
 };
 
 // The pictures of the top-level windows, kept between frames and read again only when the
