@@ -28,7 +28,7 @@ nlohmann::json sortedArray(const Set& members) {
     entries.reserve(members.size());
     for (const auto& member : members) {
         nlohmann::json json = member;
-        entries.emplace_back(json.dump(), std::move(json));
+        entries.emplace_back(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(json));
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     nlohmann::json array = nlohmann::json::array();

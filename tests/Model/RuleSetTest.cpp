@@ -145,6 +145,14 @@ TEST_F(RuleSetTest, JsonShapeAndRoundTrip) {
     EXPECT_EQ(written.get<RuleSet>(), rules);
 }
 
+TEST_F(RuleSetTest, WritingARawInvalidTitleDoesNotThrow) {
+    // Titles come from other programs; ordering the members must not trip over bytes that are not UTF-8.
+    const RuleSet rules{{}, {WindowIdentity{editor, "bad \xff title", 5u}, a}};
+    json written;
+    EXPECT_NO_THROW(written = rules);
+    EXPECT_EQ(written["windows"].size(), 2u);
+}
+
 TEST_F(RuleSetTest, ReadingCollapsesEqualMembers) {
     const auto rules =
         json::parse(R"({"applications": [{"applicationName": "Mail"}, {"applicationName": "Mail"}],
