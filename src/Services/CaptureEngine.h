@@ -71,12 +71,13 @@ public:
     void handleSampleBuffer(const CaptureStream* sender, const SampleBuffer& buffer, StreamOutputType type);
     void handleStreamStopped(const CaptureStream* sender, const Error& error);
 
-    Published<StreamStatus>& streamStatus() { return streamStatus_; }
-    Published<std::optional<ShareableDisplay>>& activeDisplay() { return activeDisplay_; }
-    Published<std::optional<Size>>& activeCanvasSize() { return activeCanvasSize_; }
-    Published<OutputContentMode>& outputContentMode() { return outputContentMode_; }
-    Published<SharedImage>& canvasBackgroundImage() { return canvasBackgroundImage_; }
-    Published<Color>& canvasBackgroundColor() { return canvasBackgroundColor_; }
+    // Read and subscribed to by the view models; only the engine assigns them.
+    const Published<StreamStatus>& streamStatus() const { return streamStatus_; }
+    const Published<std::optional<ShareableDisplay>>& activeDisplay() const { return activeDisplay_; }
+    const Published<std::optional<Size>>& activeCanvasSize() const { return activeCanvasSize_; }
+    const Published<OutputContentMode>& outputContentMode() const { return outputContentMode_; }
+    const Published<SharedImage>& canvasBackgroundImage() const { return canvasBackgroundImage_; }
+    const Published<Color>& canvasBackgroundColor() const { return canvasBackgroundColor_; }
 
 private:
     CaptureEngine(RunLoop& loop, std::shared_ptr<ScreenCaptureService> service, std::shared_ptr<const Screens> screens,

@@ -28,7 +28,6 @@ public:
 
     // True once a frame reached a layer since the last clear. Changes only on a change, so a running
     // stream sends no per-frame notification; a clear assigns it every time.
-    Published<bool>& hasDisplayedFrame() { return hasDisplayedFrame_; }
     const Published<bool>& hasDisplayedFrame() const { return hasDisplayedFrame_; }
 
 private:
