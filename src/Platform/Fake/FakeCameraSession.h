@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Platform/CameraCaptureService.h"
+
+namespace qm {
+
+class FakeCameraInput final : public CameraInput {
+  public:
+    explicit FakeCameraInput(CameraDevice device) : device_(std::move(device)) {}
+    const CameraDevice& device() const override { return device_; }
+
+  private:
+    CameraDevice device_;
+};
+
+class FakeCameraOutput final : public CameraOutput {};
+
+// A capture session that records what it holds and whether it runs. Start and stop may be called on
+// any thread; the rest on the main thread.
+class FakeCameraSession final : public CameraSession {
+  public:
+    FakeCameraSession(bool acceptsInputs, bool acceptsOutputs)
+        : acceptsInputs_(acceptsInputs), acceptsOutputs_(acceptsOutputs) {}
+
+    bool canAddInput(const CameraInput&) const override { return acceptsInputs_; }
+    void addInput(std::shared_ptr<CameraInput> input) override { inputs_.push_back(std::move(input)); }
+    void removeInput(const std::shared_ptr<CameraInput>& input) override { std::erase(inputs_, input); }
+    bool canAddOutput(const CameraOutput&) const override { return acceptsOutputs_; }
+    void addOutput(std::shared_ptr<CameraOutput> output) override { outputs_.push_back(std::move(output)); }
+    void removeOutput(const std::shared_ptr<CameraOutput>& output) override { std::erase(outputs_, output); }
+    bool isRunning() const override { return isRunning_; }
+    void startRunning() override {
+        ++startCount_;
+        isRunning_ = true;
+    }
+    void stopRunning() override {
+        ++stopCount_;
+        isRunning_ = false;
+    }
+
+    const std::vector<std::shared_ptr<CameraInput>>& inputs() const { return inputs_; }
+    const std::vector<std::shared_ptr<CameraOutput>>& outputs() const { return outputs_; }
+    int startCount() const { return startCount_; }
+    int stopCount() const { return stopCount_; }
+
+  private:
+    bool acceptsInputs_;
+    bool acceptsOutputs_;
+    std::vector<std::shared_ptr<CameraInput>> inputs_;
+    std::vector<std::shared_ptr<CameraOutput>> outputs_;
+    std::atomic<bool> isRunning_ = false;
+    std::atomic<int> startCount_ = 0;
+    std::atomic<int> stopCount_ = 0;
+};
+
+}  // namespace qm
