@@ -37,9 +37,7 @@ class CameraSessionManager : public std::enable_shared_from_this<CameraSessionMa
     void stop();
 
     // Set together: true with the camera's identifier once a session runs, false with none otherwise.
-    Published<bool>& isRunning() { return isRunning_; }
     const Published<bool>& isRunning() const { return isRunning_; }
-    Published<std::optional<std::string>>& currentDeviceID() { return currentDeviceID_; }
     const Published<std::optional<std::string>>& currentDeviceID() const { return currentDeviceID_; }
     // The session the overlay views show; stored before it has started running.
     const std::shared_ptr<CameraSession>& captureSession() const { return captureSession_; }

@@ -40,11 +40,8 @@ class ScreenShareDiscoveryService : public std::enable_shared_from_this<ScreenSh
     void stop();
     bool isAutoRefreshing() const { return hasRefreshTask_; }
 
-    Published<ShareableCatalog>& catalog() { return catalog_; }
     const Published<ShareableCatalog>& catalog() const { return catalog_; }
-    Published<bool>& isRefreshing() { return isRefreshing_; }
     const Published<bool>& isRefreshing() const { return isRefreshing_; }
-    Published<std::optional<std::string>>& lastErrorMessage() { return lastErrorMessage_; }
     const Published<std::optional<std::string>>& lastErrorMessage() const { return lastErrorMessage_; }
 
   private:

@@ -34,14 +34,10 @@ class WindowRegistry : public std::enable_shared_from_this<WindowRegistry> {
     void hide(ManagedWindowKind kind);
     bool isShowing(ManagedWindowKind kind) const;
 
-    // Published accessors are mutable for subscribing; only the registry assigns the first four.
-    Published<std::set<std::uint32_t>>& windowNumbers() { return windowNumbers_; }
+    // Assigned by the registry alone.
     const Published<std::set<std::uint32_t>>& windowNumbers() const { return windowNumbers_; }
-    Published<std::set<ManagedWindowKind>>& visibleKinds() { return visibleKinds_; }
     const Published<std::set<ManagedWindowKind>>& visibleKinds() const { return visibleKinds_; }
-    Published<ManagedWindowKind>& preferredControlKind() { return preferredControlKind_; }
     const Published<ManagedWindowKind>& preferredControlKind() const { return preferredControlKind_; }
-    Published<OutputWindowPresentation>& outputPresentation() { return outputPresentation_; }
     const Published<OutputWindowPresentation>& outputPresentation() const { return outputPresentation_; }
     // Written by the window configuration bridge and the control window's root.
     Published<std::optional<std::uint32_t>>& initialControlScreenID() { return initialControlScreenID_; }
