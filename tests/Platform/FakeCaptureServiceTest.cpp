@@ -345,6 +345,22 @@ TEST_F(FakeCaptureServiceTest, FramesArriveOnARealSampleThread) {
     loop.runUntilIdle();
 }
 
+TEST_F(FakeCaptureServiceTest, PatternedContentKeepsItsCells) {
+    desk.desktop->updateWindow(101, [](FakeWindow& w) {
+        w.frame = Rect{0, 0, 40, 40};
+        w.content = FakeWindowContent::checker(Color{1, 0, 0, 1}, Color{0, 0, 1, 1}, 2, 2);
+    });
+    desk.desktop->removeWindow(201);
+    auto stream = startedStream(everything(), configuration(100, 80));
+    stream->deliverFrame();
+    loop.runUntilIdle();
+    const Image image = lastImage();
+    EXPECT_EQ(image.pixel(5, 5), 0xffff0000u);
+    EXPECT_EQ(image.pixel(35, 5), 0xff0000ffu);
+    EXPECT_EQ(image.pixel(5, 35), 0xff0000ffu);
+    EXPECT_EQ(image.pixel(35, 35), 0xffff0000u);
+}
+
 TEST_F(FakeCaptureServiceTest, DrawsTheCursorOnlyWhenAsked) {
     desk.desktop->setCursor(Point{20, 20});
     StreamConfiguration config = configuration(100, 80);
