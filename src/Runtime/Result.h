@@ -7,7 +7,7 @@
 
 namespace qm {
 
-// An error as the user may read it: the text is what the spec calls the localized description.
+// An error as the user may read it: its text is the localized description that logs and statuses carry.
 struct Error {
     std::string message;
     bool operator==(const Error&) const = default;
