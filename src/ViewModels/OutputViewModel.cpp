@@ -49,7 +49,7 @@ const char* reasonMessage(OutputBlankReason reason) {
 std::shared_ptr<OutputViewModel> OutputViewModel::create(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                                                          const PermissionManager& permissionManager,
                                                          const MainViewModel& mainViewModel,
-                                                         CaptureEngine& captureEngine,
+                                                         const CaptureEngine& captureEngine,
                                                          std::shared_ptr<OutputRenderer> renderer,
                                                          std::shared_ptr<CameraSessionManager> cameraSessionManager) {
     std::shared_ptr<OutputViewModel> model(new OutputViewModel(loop, std::move(windowRegistry), permissionManager,
@@ -61,7 +61,7 @@ std::shared_ptr<OutputViewModel> OutputViewModel::create(RunLoop& loop, std::sha
 
 OutputViewModel::OutputViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                                  const PermissionManager& permissionManager,
-                                 const MainViewModel& mainViewModel, CaptureEngine& captureEngine, std::shared_ptr<OutputRenderer> renderer,
+                                 const MainViewModel& mainViewModel, const CaptureEngine& captureEngine, std::shared_ptr<OutputRenderer> renderer,
                                  std::shared_ptr<CameraSessionManager> cameraSessionManager)
     : windowRegistry_(std::move(windowRegistry)),
       renderer_(std::move(renderer)),
@@ -81,7 +81,7 @@ OutputViewModel::OutputViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> 
       isPanicHidden_(loop, false) {}
 
 void OutputViewModel::subscribe(const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
-                                CaptureEngine& captureEngine) {
+                                const CaptureEngine& captureEngine) {
     std::weak_ptr<OutputViewModel> weakSelf = weak_from_this();
     // Each delivered value is assigned to the field, while this view model exists.
     const auto assign = [&](const auto& source, auto field) {

@@ -34,7 +34,7 @@ public:
     // The main view model is read and subscribed to here, not kept.
     static std::shared_ptr<OutputViewModel> create(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                                                    const PermissionManager& permissionManager,
-                                                   const MainViewModel& mainViewModel, CaptureEngine& captureEngine,
+                                                   const MainViewModel& mainViewModel, const CaptureEngine& captureEngine,
                                                    std::shared_ptr<OutputRenderer> renderer,
                                                    std::shared_ptr<CameraSessionManager> cameraSessionManager);
     OutputViewModel(const OutputViewModel&) = delete;
@@ -77,11 +77,11 @@ public:
 private:
     OutputViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                     const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
-                    CaptureEngine& captureEngine,
+                    const CaptureEngine& captureEngine,
                     std::shared_ptr<OutputRenderer> renderer,
                     std::shared_ptr<CameraSessionManager> cameraSessionManager);
     void subscribe(const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
-                   CaptureEngine& captureEngine);
+                   const CaptureEngine& captureEngine);
 
     std::shared_ptr<WindowRegistry> windowRegistry_;
     std::shared_ptr<OutputRenderer> renderer_;

@@ -40,7 +40,11 @@ void CoreFixture::addSampleDesktop() {
 void CoreFixture::compose() {
     windowRegistry = WindowRegistry::create(loop, activator);
     permissionManager = PermissionManager::create(loop, permissionProbe, applicationEvents, permissionQueue, settingsOpener);
-    presetStore = std::make_shared<PresetStore>(fileSystem);
+    // Imported images get known names: 00000000-0000-4000-8000-000000000001 and on.
+    presetStore = std::make_shared<PresetStore>(fileSystem, [this] {
+        const std::string number = std::to_string(++importedImages);
+        return "00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number;
+    });
     discoveryService = ScreenShareDiscoveryService::create(loop, captureService, windowRegistry, screens, collator,
                                                            kSelfProcessID, std::string(kSelfBundleIdentifier));
     filterBuilder = std::make_shared<CaptureFilterBuilder>(screens);
@@ -63,6 +67,12 @@ void CoreFixture::advance(int milliseconds) {
 
 std::filesystem::path CoreFixture::stateFilePath() const {
     return folder / "data" / std::string(PresetStore::kProgramFolderName) / std::string(PresetStore::kStateFileName);
+}
+
+std::filesystem::path CoreFixture::importedImagePath(int n, const std::string& extension) const {
+    const std::string number = std::to_string(n);
+    return stateFilePath().parent_path() / std::string(PresetStore::kCanvasFolderName) /
+           ("00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number + "." + extension);
 }
 
 void CoreFixture::writeStateFile(const nlohmann::json& state) const { writeBytes(stateFilePath(), state.dump(2)); }

@@ -78,6 +78,8 @@ public:
     void advance(int milliseconds);
 
     std::filesystem::path stateFilePath() const;
+    // Where the n-th imported canvas image is kept, with its extension.
+    std::filesystem::path importedImagePath(int n, const std::string& extension) const;
     void writeStateFile(const nlohmann::json& state) const;
     std::optional<nlohmann::json> readStateFile() const;
     // The file as it is on disk; none when there is no file.
@@ -123,6 +125,7 @@ public:
     std::shared_ptr<OutputViewModel> outputViewModel;
 
     std::shared_ptr<FakeDisplayLayer> outputLayer = std::make_shared<FakeDisplayLayer>("output");
+    int importedImages = 0;
 };
 
 }  // namespace qm::test
