@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Fake/FakeCameraCaptureService.h"
-#include "Platform/Fake/FakeCameraQueue.h"
+#include "Runtime/ManualSerialQueue.h"
 #include "Runtime/ManualRunLoop.h"
 #include "Services/CameraSessionManager.h"
 #include "Support/LogCapture.h"
@@ -59,7 +59,7 @@ class CameraSessionManagerTest : public ::testing::Test {
     ManualRunLoop loop;
     test::LogCapture logs;
     std::shared_ptr<FakeCameraCaptureService> camera = std::make_shared<FakeCameraCaptureService>();
-    std::shared_ptr<FakeCameraQueue> queue = std::make_shared<FakeCameraQueue>();
+    std::shared_ptr<ManualSerialQueue> queue = std::make_shared<ManualSerialQueue>();
     std::shared_ptr<CameraSessionManager> manager = CameraSessionManager::create(loop, camera, queue);
     std::vector<std::string> published;
     SubscriptionBag subscriptions;
@@ -254,7 +254,7 @@ TEST_F(CameraSessionManagerTest, TheNewestRequestWinsOverASetUpInProgress) {
         camera->addDevice(kFront);
         camera->addDevice(kDesk);
         camera->setHoldsAccessAnswers(true);
-        queue = std::make_shared<FakeCameraQueue>();
+        queue = std::make_shared<ManualSerialQueue>();
         manager = CameraSessionManager::create(loop, camera, queue);
         record(*manager);
 

@@ -21,41 +21,11 @@
 #include "Platform/Fake/FakeImageLoader.h"
 #include "Platform/Fake/FakeScreens.h"
 #include "Runtime/ManualRunLoop.h"
+#include "Runtime/ManualSerialQueue.h"
 #include "Services/CaptureEngine.h"
 #include "Services/OutputRenderer.h"
 
 namespace qm::test {
-
-// A serial queue whose jobs wait until the test runs them, on the test's thread.
-class ManualSerialQueue final : public SerialQueue {
-public:
-    explicit ManualSerialQueue(std::string label) : label_(std::move(label)) {}
-    void async(std::function<void()> job) override {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    const std::string& label() const override { return label_; }
-    // Runs every job, also those queued meanwhile; returns how many ran.
-    std::size_t runAll() {
-        std::size_t count = 0;
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::lock_guard lock(mutex_);
-                if (jobs_.empty()) return count;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-            ++count;
-        }
-    }
-
-private:
-    std::string label_;
-    std::mutex mutex_;
-    std::deque<std::function<void()>> jobs_;
-};
 
 inline constexpr std::uint32_t kDisplayID = 1;
 inline constexpr std::int32_t kEditorPID = 100;
