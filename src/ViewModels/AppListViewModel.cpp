@@ -18,7 +18,8 @@ bool windowMatches(const ShareableWindow& window, const std::string& query) {
 
 }  // namespace
 
-AppListViewModel::AppListViewModel(RunLoop& loop) : searchQuery_(loop, std::string()), applications_(loop, {}) {}
+AppListViewModel::AppListViewModel(RunLoop& loop)
+    : searchQuery_(loop, std::string()), applications_(loop, {}) {}
 
 void AppListViewModel::setSearchQuery(std::string query) {
     searchQuery_.set(std::move(query));
@@ -51,7 +52,8 @@ void AppListViewModel::applyFilter() {
 
 SourceVisibilityState AppListViewModel::visibilityState(const ShareableWindow& window) const {
     const bool listed = isListed(policy.activeRules(), windowIdentity(window));
-    if (policy.mode == VisibilityMode::allowList) return listed ? SourceVisibilityState::shown : SourceVisibilityState::hidden;
+    if (policy.mode == VisibilityMode::allowList)
+        return listed ? SourceVisibilityState::shown : SourceVisibilityState::hidden;
     return listed ? SourceVisibilityState::hidden : SourceVisibilityState::shown;
 }
 

@@ -14,7 +14,7 @@ namespace qm {
 // The source list's model: the search text and the applications of the selected display that match
 // it. Fed by the main view model; main thread only.
 class AppListViewModel {
-public:
+  public:
     explicit AppListViewModel(RunLoop& loop);
     AppListViewModel(const AppListViewModel&) = delete;
     AppListViewModel& operator=(const AppListViewModel&) = delete;
@@ -35,7 +35,7 @@ public:
     // Never partial: a window is either listed by the rules in force or not.
     SourceVisibilityState visibilityState(const ShareableWindow& window) const;
 
-private:
+  private:
     Published<std::string> searchQuery_;
     Published<std::vector<ShareableApp>> applications_;
 };

@@ -11,18 +11,17 @@
 
 namespace qm {
 
-std::shared_ptr<MainViewModel> MainViewModel::create(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
-                                                     std::shared_ptr<PermissionManager> permissionManager,
-                                                     std::shared_ptr<ScreenShareDiscoveryService> discoveryService,
-                                                     std::shared_ptr<const CaptureFilterBuilder> filterBuilder,
-                                                     std::shared_ptr<CaptureEngine> captureEngine,
-                                                     std::shared_ptr<PresetStore> presetStore,
-                                                     std::shared_ptr<const WallClock> wallClock,
-                                                     std::shared_ptr<const Collator> collator) {
-    std::shared_ptr<MainViewModel> model(new MainViewModel(
-        loop, std::move(windowRegistry), std::move(permissionManager), std::move(discoveryService),
-        std::move(filterBuilder), std::move(captureEngine), std::move(presetStore), std::move(wallClock),
-        std::move(collator)));
+std::shared_ptr<MainViewModel> MainViewModel::create(
+    RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
+    std::shared_ptr<PermissionManager> permissionManager,
+    std::shared_ptr<ScreenShareDiscoveryService> discoveryService,
+    std::shared_ptr<const CaptureFilterBuilder> filterBuilder, std::shared_ptr<CaptureEngine> captureEngine,
+    std::shared_ptr<PresetStore> presetStore, std::shared_ptr<const WallClock> wallClock,
+    std::shared_ptr<const Collator> collator) {
+    std::shared_ptr<MainViewModel> model(
+        new MainViewModel(loop, std::move(windowRegistry), std::move(permissionManager),
+                          std::move(discoveryService), std::move(filterBuilder), std::move(captureEngine),
+                          std::move(presetStore), std::move(wallClock), std::move(collator)));
     model->pushCanvasBackground();
     model->bind();
     return model;
@@ -32,8 +31,10 @@ MainViewModel::MainViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> wind
                              std::shared_ptr<PermissionManager> permissionManager,
                              std::shared_ptr<ScreenShareDiscoveryService> discoveryService,
                              std::shared_ptr<const CaptureFilterBuilder> filterBuilder,
-                             std::shared_ptr<CaptureEngine> captureEngine, std::shared_ptr<PresetStore> presetStore,
-                             std::shared_ptr<const WallClock> wallClock, std::shared_ptr<const Collator> collator)
+                             std::shared_ptr<CaptureEngine> captureEngine,
+                             std::shared_ptr<PresetStore> presetStore,
+                             std::shared_ptr<const WallClock> wallClock,
+                             std::shared_ptr<const Collator> collator)
     : loop_(&loop),
       policy_(loop, {}),
       selectedDisplayID_(loop, std::nullopt),
@@ -84,11 +85,12 @@ void MainViewModel::bind() {
         permissionManager_->state().subscribe([weakSelf](const ScreenRecordingPermissionState& state) {
             if (auto self = weakSelf.lock()) self->permissionStateDidChange(state);
         }));
-    cancellables_.push_back(discoveryService_->catalog().subscribe([weakSelf](const ShareableCatalog& catalog) {
-        if (auto self = weakSelf.lock()) self->catalogDidChange(catalog);
-    }));
     cancellables_.push_back(
-        discoveryService_->lastErrorMessage().subscribe([weakSelf](const std::optional<std::string>& message) {
+        discoveryService_->catalog().subscribe([weakSelf](const ShareableCatalog& catalog) {
+            if (auto self = weakSelf.lock()) self->catalogDidChange(catalog);
+        }));
+    cancellables_.push_back(discoveryService_->lastErrorMessage().subscribe(
+        [weakSelf](const std::optional<std::string>& message) {
             if (auto self = weakSelf.lock()) self->discoveryErrorMessage_.set(message);
         }));
     cancellables_.push_back(captureEngine_->streamStatus().subscribe([weakSelf](const StreamStatus& status) {
@@ -154,7 +156,9 @@ void MainViewModel::pushCanvasBackground() {
                                           presetStore_->canvasBackgroundURL(background.imageRelativePath));
 }
 
-void MainViewModel::scheduleCaptureUpdate() { captureUpdateTask_ = performCaptureUpdate(weak_from_this(), *loop_); }
+void MainViewModel::scheduleCaptureUpdate() {
+    captureUpdateTask_ = performCaptureUpdate(weak_from_this(), *loop_);
+}
 
 void MainViewModel::schedulePersistence() { persistenceTask_ = performPersistence(weak_from_this(), *loop_); }
 

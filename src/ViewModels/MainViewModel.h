@@ -13,11 +13,11 @@
 #include "Model/Collator.h"
 #include "Model/OutputContentMode.h"
 #include "Model/OutputFrameMode.h"
+#include "Model/SharePreset.h"
 #include "Model/ShareableApp.h"
 #include "Model/ShareableCatalog.h"
 #include "Model/ShareableDisplay.h"
 #include "Model/ShareableWindow.h"
-#include "Model/SharePreset.h"
 #include "Model/StreamStatus.h"
 #include "Model/VisibilityMode.h"
 #include "Model/VisibilityPolicy.h"
@@ -46,20 +46,19 @@ class WindowRegistry;
 // published properties the control window edits directly (policy, Panic Hide, always on top, camera
 // overlay, active preset) and then make the requests their change needs.
 class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
-public:
+  public:
     static constexpr Milliseconds kCaptureUpdateDelay{120};
     static constexpr Milliseconds kPersistenceDelay{300};
 
     // Reads the state file, pushes the canvas appearance and subscribes; starts neither discovery nor
     // capture. The wall clock dates saved presets; the collator orders the source list.
-    static std::shared_ptr<MainViewModel> create(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
-                                                 std::shared_ptr<PermissionManager> permissionManager,
-                                                 std::shared_ptr<ScreenShareDiscoveryService> discoveryService,
-                                                 std::shared_ptr<const CaptureFilterBuilder> filterBuilder,
-                                                 std::shared_ptr<CaptureEngine> captureEngine,
-                                                 std::shared_ptr<PresetStore> presetStore,
-                                                 std::shared_ptr<const WallClock> wallClock,
-                                                 std::shared_ptr<const Collator> collator);
+    static std::shared_ptr<MainViewModel> create(
+        RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
+        std::shared_ptr<PermissionManager> permissionManager,
+        std::shared_ptr<ScreenShareDiscoveryService> discoveryService,
+        std::shared_ptr<const CaptureFilterBuilder> filterBuilder,
+        std::shared_ptr<CaptureEngine> captureEngine, std::shared_ptr<PresetStore> presetStore,
+        std::shared_ptr<const WallClock> wallClock, std::shared_ptr<const Collator> collator);
     MainViewModel(const MainViewModel&) = delete;
     MainViewModel& operator=(const MainViewModel&) = delete;
     ~MainViewModel();
@@ -74,7 +73,9 @@ public:
     const Published<std::vector<SharePreset>>& presets() const { return presets_; }
     const Published<ScreenRecordingPermissionState>& permissionState() const { return permissionState_; }
     const Published<StreamStatus>& streamStatus() const { return streamStatus_; }
-    const Published<std::optional<std::string>>& discoveryErrorMessage() const { return discoveryErrorMessage_; }
+    const Published<std::optional<std::string>>& discoveryErrorMessage() const {
+        return discoveryErrorMessage_;
+    }
     const Published<bool>& hasStarted() const { return hasStarted_; }
     Published<bool>& isPanicHidden() { return isPanicHidden_; }
     const Published<bool>& isPanicHidden() const { return isPanicHidden_; }
@@ -137,7 +138,7 @@ public:
     void savePreset(const std::string& id);
     void resetPreset(const std::string& id);
 
-private:
+  private:
     MainViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                   std::shared_ptr<PermissionManager> permissionManager,
                   std::shared_ptr<ScreenShareDiscoveryService> discoveryService,

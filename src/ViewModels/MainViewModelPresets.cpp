@@ -63,8 +63,8 @@ void MainViewModel::applyPreset(const std::string& id) {
     schedulePersistence();
 }
 
-std::optional<std::string> MainViewModel::validatePresetName(std::string_view name,
-                                                             const std::optional<std::string>& excluding) const {
+std::optional<std::string> MainViewModel::validatePresetName(
+    std::string_view name, const std::optional<std::string>& excluding) const {
     return presetNameProblem(name, presets_.get(), excluding);
 }
 
@@ -100,7 +100,8 @@ void MainViewModel::deletePreset(const std::string& id) {
     const SharePreset* found = preset(id);
     if (!found || isBuiltIn(*found)) return;
     std::vector<SharePreset> list = presets_.get();
-    const auto position = std::find_if(list.begin(), list.end(), [&](const SharePreset& p) { return p.id == id; });
+    const auto position =
+        std::find_if(list.begin(), list.end(), [&](const SharePreset& p) { return p.id == id; });
     list.erase(position);
     presets_.set(std::move(list));
     if (activePresetID_.get() == id) activePresetID_.set(std::nullopt);
@@ -109,7 +110,8 @@ void MainViewModel::deletePreset(const std::string& id) {
 
 void MainViewModel::moveCustomPreset(const std::string& id, bool downward) {
     std::vector<SharePreset> list = customPresets();
-    const auto position = std::find_if(list.begin(), list.end(), [&](const SharePreset& p) { return p.id == id; });
+    const auto position =
+        std::find_if(list.begin(), list.end(), [&](const SharePreset& p) { return p.id == id; });
     if (position == list.end()) return;
     const auto index = static_cast<std::size_t>(position - list.begin());
     if (downward && index + 1 == list.size()) return;

@@ -11,8 +11,9 @@ namespace qm {
 std::vector<WindowIdentity> MainViewModel::windowIdentities(const ShareableApp& app) const {
     // The catalog's entry for the selected display, when it still lists the application.
     const std::vector<ShareableApp> onDisplay = applicationsOnSelectedDisplay();
-    const auto entry = std::find_if(onDisplay.begin(), onDisplay.end(),
-                                    [&](const ShareableApp& candidate) { return candidate.identity == app.identity; });
+    const auto entry = std::find_if(onDisplay.begin(), onDisplay.end(), [&](const ShareableApp& candidate) {
+        return candidate.identity == app.identity;
+    });
     const std::vector<ShareableWindow>& windows = entry != onDisplay.end() ? entry->windows : app.windows;
     std::vector<WindowIdentity> identities;
     identities.reserve(windows.size());
@@ -24,9 +25,9 @@ bool MainViewModel::isAppListed(const ShareableApp& app) const {
     const RuleSet& rules = policy_.get().activeRules();
     if (rules.applications.contains(app.identity)) return true;
     const std::vector<WindowIdentity> identities = windowIdentities(app);
-    return !identities.empty() && std::all_of(identities.begin(), identities.end(), [&](const WindowIdentity& identity) {
-        return isListed(rules, identity);
-    });
+    return !identities.empty() &&
+           std::all_of(identities.begin(), identities.end(),
+                       [&](const WindowIdentity& identity) { return isListed(rules, identity); });
 }
 
 void MainViewModel::toggleWindow(const ShareableWindow& window, const ShareableApp& app) {
@@ -34,7 +35,8 @@ void MainViewModel::toggleWindow(const ShareableWindow& window, const ShareableA
     const std::vector<WindowIdentity> siblings = windowIdentities(app);
     VisibilityPolicy policy = policy_.get();
     RuleSet& rules = policy.activeRules();
-    const bool included = rules.applications.contains(window.application) ? false : !rules.windows.contains(identity);
+    const bool included =
+        rules.applications.contains(window.application) ? false : !rules.windows.contains(identity);
     rules.setWindow(identity, included, siblings);
     policy_.set(std::move(policy));
     syncAppList();
@@ -45,8 +47,9 @@ void MainViewModel::toggleWindow(const ShareableWindow& window, const ShareableA
 SourceVisibilityState MainViewModel::visibilityState(const ShareableApp& app) const {
     const RuleSet& rules = policy_.get().activeRules();
     const std::vector<WindowIdentity> identities = windowIdentities(app);
-    const auto listedWindows = std::count_if(identities.begin(), identities.end(),
-                                             [&](const WindowIdentity& identity) { return isListed(rules, identity); });
+    const auto listedWindows =
+        std::count_if(identities.begin(), identities.end(),
+                      [&](const WindowIdentity& identity) { return isListed(rules, identity); });
     const bool listed = isAppListed(app);
     if (policy_.get().mode == VisibilityMode::allowList) {
         if (listed) return SourceVisibilityState::shown;

@@ -38,7 +38,8 @@ const char* reasonMessage(OutputBlankReason reason) {
         case OutputBlankReason::panicHidden:
             return "Panic Hide is active. Resume output when you are ready to share again.";
         case OutputBlankReason::contentUnavailable:
-            return "The selected display or windows are no longer available. Refresh discovery or choose another "
+            return "The selected display or windows are no longer available. Refresh discovery or choose "
+                   "another "
                    "source.";
     }
     return "";
@@ -46,22 +47,21 @@ const char* reasonMessage(OutputBlankReason reason) {
 
 }  // namespace
 
-std::shared_ptr<OutputViewModel> OutputViewModel::create(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
-                                                         const PermissionManager& permissionManager,
-                                                         const MainViewModel& mainViewModel,
-                                                         const CaptureEngine& captureEngine,
-                                                         std::shared_ptr<OutputRenderer> renderer,
-                                                         std::shared_ptr<CameraSessionManager> cameraSessionManager) {
-    std::shared_ptr<OutputViewModel> model(new OutputViewModel(loop, std::move(windowRegistry), permissionManager,
-                                                               mainViewModel, captureEngine, std::move(renderer),
-                                                               std::move(cameraSessionManager)));
+std::shared_ptr<OutputViewModel> OutputViewModel::create(
+    RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry, const PermissionManager& permissionManager,
+    const MainViewModel& mainViewModel, const CaptureEngine& captureEngine,
+    std::shared_ptr<OutputRenderer> renderer, std::shared_ptr<CameraSessionManager> cameraSessionManager) {
+    std::shared_ptr<OutputViewModel> model(
+        new OutputViewModel(loop, std::move(windowRegistry), permissionManager, mainViewModel, captureEngine,
+                            std::move(renderer), std::move(cameraSessionManager)));
     model->subscribe(permissionManager, mainViewModel, captureEngine);
     return model;
 }
 
 OutputViewModel::OutputViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                                  const PermissionManager& permissionManager,
-                                 const MainViewModel& mainViewModel, const CaptureEngine& captureEngine, std::shared_ptr<OutputRenderer> renderer,
+                                 const MainViewModel& mainViewModel, const CaptureEngine& captureEngine,
+                                 std::shared_ptr<OutputRenderer> renderer,
                                  std::shared_ptr<CameraSessionManager> cameraSessionManager)
     : windowRegistry_(std::move(windowRegistry)),
       renderer_(std::move(renderer)),
@@ -74,14 +74,14 @@ OutputViewModel::OutputViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> 
       outputContentMode_(loop, captureEngine.outputContentMode().get()),
       canvasBackgroundImage_(loop, captureEngine.canvasBackgroundImage().get()),
       canvasBackgroundColor_(loop, captureEngine.canvasBackgroundColor().get()),
-      preferredDisplay_(loop, preferredDisplayFor(mainViewModel.selectedDisplayID().get(),
-                                                  mainViewModel.displays().get())),
+      preferredDisplay_(
+          loop, preferredDisplayFor(mainViewModel.selectedDisplayID().get(), mainViewModel.displays().get())),
       outputRecenterToken_(loop, 0),
       cameraOverlay_(loop, mainViewModel.cameraOverlay().get()),
       isPanicHidden_(loop, false) {}
 
-void OutputViewModel::subscribe(const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
-                                const CaptureEngine& captureEngine) {
+void OutputViewModel::subscribe(const PermissionManager& permissionManager,
+                                const MainViewModel& mainViewModel, const CaptureEngine& captureEngine) {
     std::weak_ptr<OutputViewModel> weakSelf = weak_from_this();
     // Each delivered value is assigned to the field, while this view model exists.
     const auto assign = [&](const auto& source, auto field) {
@@ -94,12 +94,14 @@ void OutputViewModel::subscribe(const PermissionManager& permissionManager, cons
     cancellables_.push_back(assign(captureEngine.activeDisplay(), &OutputViewModel::activeDisplay_));
     cancellables_.push_back(assign(captureEngine.activeCanvasSize(), &OutputViewModel::activeCanvasSize_));
     cancellables_.push_back(assign(captureEngine.outputContentMode(), &OutputViewModel::outputContentMode_));
-    cancellables_.push_back(assign(captureEngine.canvasBackgroundImage(), &OutputViewModel::canvasBackgroundImage_));
-    cancellables_.push_back(assign(captureEngine.canvasBackgroundColor(), &OutputViewModel::canvasBackgroundColor_));
+    cancellables_.push_back(
+        assign(captureEngine.canvasBackgroundImage(), &OutputViewModel::canvasBackgroundImage_));
+    cancellables_.push_back(
+        assign(captureEngine.canvasBackgroundColor(), &OutputViewModel::canvasBackgroundColor_));
 
     // The selection combined with the display list: once both have delivered, every value of either.
-    cancellables_.push_back(
-        mainViewModel.selectedDisplayID().subscribe([weakSelf](const std::optional<std::uint32_t>& selection) {
+    cancellables_.push_back(mainViewModel.selectedDisplayID().subscribe(
+        [weakSelf](const std::optional<std::uint32_t>& selection) {
             auto self = weakSelf.lock();
             if (!self) return;
             self->deliveredSelection_ = selection;
@@ -136,8 +138,8 @@ void OutputViewModel::subscribe(const PermissionManager& permissionManager, cons
     cancellables_.push_back(assign(mainViewModel.isPanicHidden(), &OutputViewModel::isPanicHidden_));
 }
 
-std::optional<ShareableDisplay> OutputViewModel::preferredDisplayFor(std::optional<std::uint32_t> displayID,
-                                                                     const std::vector<ShareableDisplay>& displays) {
+std::optional<ShareableDisplay> OutputViewModel::preferredDisplayFor(
+    std::optional<std::uint32_t> displayID, const std::vector<ShareableDisplay>& displays) {
     if (!displayID) return std::nullopt;
     for (const auto& display : displays) {
         if (display.id == *displayID) return display;
@@ -150,38 +152,42 @@ bool OutputViewModel::showsFrames() const {
 }
 
 bool OutputViewModel::hasCanvasBackdrop() const {
-    return canvasBackgroundImage_.get() != nullptr || outputContentMode_.get() == OutputContentMode::sanitized;
+    return canvasBackgroundImage_.get() != nullptr ||
+           outputContentMode_.get() == OutputContentMode::sanitized;
 }
 
 bool OutputViewModel::showsPlaceholder() const {
     const StreamStatus& status = streamStatus_.get();
-    if (status.is(StreamStatus::Case::idle) || status == StreamStatus::blank(OutputBlankReason::nothingSelected))
+    if (status.is(StreamStatus::Case::idle) ||
+        status == StreamStatus::blank(OutputBlankReason::nothingSelected))
         return !hasCanvasBackdrop();
     return !showsFrames();
 }
 
 bool OutputViewModel::showsCameraOverlay() const {
     const CameraOverlayConfiguration& overlay = cameraOverlay_.get();
-    return overlay.isEnabled && overlay.cameraDeviceID.has_value() && cameraSessionManager_->isRunning().get() &&
-           !isPanicHidden_.get();
+    return overlay.isEnabled && overlay.cameraDeviceID.has_value() &&
+           cameraSessionManager_->isRunning().get() && !isPanicHidden_.get();
 }
 
 Size OutputViewModel::outputCanvasSize() const {
-    if (const auto& canvas = activeCanvasSize_.get(); canvas && canvas->width > 0 && canvas->height > 0) return *canvas;
+    if (const auto& canvas = activeCanvasSize_.get(); canvas && canvas->width > 0 && canvas->height > 0)
+        return *canvas;
     if (const auto& display = activeDisplay_.get()) return display->logicalSize;
     if (const auto& display = preferredDisplay_.get()) return display->logicalSize;
     return Size{1920, 1080};
 }
 
 bool OutputViewModel::canvasIsWhite() const {
-    return outputContentMode_.get() == OutputContentMode::sanitized && canvasBackgroundImage_.get() == nullptr &&
-           canvasBackgroundColor_.get() == Color::white();
+    return outputContentMode_.get() == OutputContentMode::sanitized &&
+           canvasBackgroundImage_.get() == nullptr && canvasBackgroundColor_.get() == Color::white();
 }
 
 OutputBlankReason OutputViewModel::displayedBlankReason() const {
     if (const auto reason = streamStatus_.get().blankReason()) return *reason;
-    return permissionState_.get() == ScreenRecordingPermissionState::missing ? OutputBlankReason::permissionMissing
-                                                                             : OutputBlankReason::nothingSelected;
+    return permissionState_.get() == ScreenRecordingPermissionState::missing
+               ? OutputBlankReason::permissionMissing
+               : OutputBlankReason::nothingSelected;
 }
 
 std::string OutputViewModel::blankTitle() const {

@@ -30,19 +30,21 @@ class WindowRegistry;
 // the permission and the main view model, with the flags, canvas size and status card texts derived
 // from it. Keeps the camera session in step with the overlay settings. Main thread only.
 class OutputViewModel : public std::enable_shared_from_this<OutputViewModel> {
-public:
+  public:
     // The main view model is read and subscribed to here, not kept.
-    static std::shared_ptr<OutputViewModel> create(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
-                                                   const PermissionManager& permissionManager,
-                                                   const MainViewModel& mainViewModel, const CaptureEngine& captureEngine,
-                                                   std::shared_ptr<OutputRenderer> renderer,
-                                                   std::shared_ptr<CameraSessionManager> cameraSessionManager);
+    static std::shared_ptr<OutputViewModel> create(
+        RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
+        const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
+        const CaptureEngine& captureEngine, std::shared_ptr<OutputRenderer> renderer,
+        std::shared_ptr<CameraSessionManager> cameraSessionManager);
     OutputViewModel(const OutputViewModel&) = delete;
     OutputViewModel& operator=(const OutputViewModel&) = delete;
 
     const std::shared_ptr<WindowRegistry>& windowRegistry() const { return windowRegistry_; }
     const std::shared_ptr<OutputRenderer>& renderer() const { return renderer_; }
-    const std::shared_ptr<CameraSessionManager>& cameraSessionManager() const { return cameraSessionManager_; }
+    const std::shared_ptr<CameraSessionManager>& cameraSessionManager() const {
+        return cameraSessionManager_;
+    }
 
     // Mirrors, each assigned one run-loop turn after its source.
     const Published<ScreenRecordingPermissionState>& permissionState() const { return permissionState_; }
@@ -74,11 +76,10 @@ public:
     static std::optional<ShareableDisplay> preferredDisplayFor(std::optional<std::uint32_t> displayID,
                                                                const std::vector<ShareableDisplay>& displays);
 
-private:
+  private:
     OutputViewModel(RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
                     const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
-                    const CaptureEngine& captureEngine,
-                    std::shared_ptr<OutputRenderer> renderer,
+                    const CaptureEngine& captureEngine, std::shared_ptr<OutputRenderer> renderer,
                     std::shared_ptr<CameraSessionManager> cameraSessionManager);
     void subscribe(const PermissionManager& permissionManager, const MainViewModel& mainViewModel,
                    const CaptureEngine& captureEngine);

@@ -10,7 +10,8 @@ std::optional<std::string> presetNameProblem(std::string_view name, const std::v
                                              const std::optional<std::string>& excluding) {
     const std::string trimmed = text::trimmed(name);
     if (trimmed.empty()) return "Preset name cannot be empty.";
-    if (text::graphemeCount(trimmed) > kPresetNameMaximumLength) return "Preset name must stay under 32 characters.";
+    if (text::graphemeCount(trimmed) > kPresetNameMaximumLength)
+        return "Preset name must stay under 32 characters.";
 
     const std::string folded = text::foldedCaseAndDiacritics(trimmed);
     const bool taken = std::any_of(presets.begin(), presets.end(), [&](const SharePreset& preset) {

@@ -11,7 +11,8 @@ CoreFixture::CoreFixture()
       cameraService(std::make_shared<FakeCameraCaptureService>()),
       // A fixed instant, so saved dates are known: 2024-05-01T09:30:00Z.
       wallClock(std::make_shared<ManualWallClock>(WallTime{std::chrono::seconds{1714555800}})),
-      fileSystem(std::make_shared<PosixFileSystem>(PosixFileSystem::Locations{folder / "data", folder / "tmp"})),
+      fileSystem(
+          std::make_shared<PosixFileSystem>(PosixFileSystem::Locations{folder / "data", folder / "tmp"})),
       permissionQueue(std::make_shared<RunLoopSerialQueue>(loop, "permission")),
       sampleQueue(std::make_shared<RunLoopSerialQueue>(loop, std::string(CaptureEngine::kSampleQueueLabel))),
       cameraQueue(std::make_shared<RunLoopSerialQueue>(loop, "camera")) {}
@@ -39,20 +40,22 @@ void CoreFixture::addSampleDesktop() {
 
 void CoreFixture::compose() {
     windowRegistry = WindowRegistry::create(loop, activator);
-    permissionManager = PermissionManager::create(loop, permissionProbe, applicationEvents, permissionQueue, settingsOpener);
+    permissionManager =
+        PermissionManager::create(loop, permissionProbe, applicationEvents, permissionQueue, settingsOpener);
     // Imported images get known names: 00000000-0000-4000-8000-000000000001 and on.
     presetStore = std::make_shared<PresetStore>(fileSystem, [this] {
         const std::string number = std::to_string(++importedImages);
         return "00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number;
     });
-    discoveryService = ScreenShareDiscoveryService::create(loop, captureService, windowRegistry, screens, collator,
-                                                           kSelfProcessID, std::string(kSelfBundleIdentifier));
+    discoveryService =
+        ScreenShareDiscoveryService::create(loop, captureService, windowRegistry, screens, collator,
+                                            kSelfProcessID, std::string(kSelfBundleIdentifier));
     filterBuilder = std::make_shared<CaptureFilterBuilder>(screens);
     renderer = std::make_shared<OutputRenderer>(loop);
     captureEngine = CaptureEngine::create(loop, captureService, screens, imageLoader, renderer, sampleQueue);
     cameraSessionManager = CameraSessionManager::create(loop, cameraService, cameraQueue);
-    mainViewModel = MainViewModel::create(loop, windowRegistry, permissionManager, discoveryService, filterBuilder,
-                                          captureEngine, presetStore, wallClock, collator);
+    mainViewModel = MainViewModel::create(loop, windowRegistry, permissionManager, discoveryService,
+                                          filterBuilder, captureEngine, presetStore, wallClock, collator);
     outputViewModel = OutputViewModel::create(loop, windowRegistry, *permissionManager, *mainViewModel,
                                               *captureEngine, renderer, cameraSessionManager);
     renderer->attach(outputLayer);
@@ -66,7 +69,8 @@ void CoreFixture::advance(int milliseconds) {
 }
 
 std::filesystem::path CoreFixture::stateFilePath() const {
-    return folder / "data" / std::string(PresetStore::kProgramFolderName) / std::string(PresetStore::kStateFileName);
+    return folder / "data" / std::string(PresetStore::kProgramFolderName) /
+           std::string(PresetStore::kStateFileName);
 }
 
 std::filesystem::path CoreFixture::importedImagePath(int n, const std::string& extension) const {
@@ -75,7 +79,9 @@ std::filesystem::path CoreFixture::importedImagePath(int n, const std::string& e
            ("00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number + "." + extension);
 }
 
-void CoreFixture::writeStateFile(const nlohmann::json& state) const { writeBytes(stateFilePath(), state.dump(2)); }
+void CoreFixture::writeStateFile(const nlohmann::json& state) const {
+    writeBytes(stateFilePath(), state.dump(2));
+}
 
 std::optional<nlohmann::json> CoreFixture::readStateFile() const {
     if (!std::filesystem::exists(stateFilePath())) return std::nullopt;

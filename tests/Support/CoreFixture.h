@@ -40,7 +40,7 @@
 namespace qm::test {
 
 class CoreFixture {
-public:
+  public:
     static constexpr std::int32_t kSelfProcessID = 4242;
     static constexpr const char* kSelfBundleIdentifier = "com.morvanta.Quillomere";
 

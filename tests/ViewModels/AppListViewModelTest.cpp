@@ -14,7 +14,8 @@ ShareableWindow window(const AppIdentity& app, std::uint32_t id, std::string tit
 }
 
 ShareableApp app(const AppIdentity& identity, std::vector<ShareableWindow> windows) {
-    return ShareableApp{identity, 100, identity.applicationName, identity.bundleIdentifier, std::move(windows)};
+    return ShareableApp{identity, 100, identity.applicationName, identity.bundleIdentifier,
+                        std::move(windows)};
 }
 
 class AppListViewModelTest : public ::testing::Test {
@@ -82,7 +83,8 @@ TEST_F(AppListViewModelTest, ReducedApplicationKeepsItsIdentityAndProcess) {
 
 TEST_F(AppListViewModelTest, EveryQueryWritePublishesTheFilteredList) {
     std::vector<std::size_t> sizes;
-    auto subscription = model.applications().subscribe([&](const auto& apps) { sizes.push_back(apps.size()); });
+    auto subscription =
+        model.applications().subscribe([&](const auto& apps) { sizes.push_back(apps.size()); });
     loop.runUntilIdle();
     model.setSearchQuery("budget");
     model.setSearchQuery("zzz");

@@ -13,7 +13,7 @@ using test::CoreFixture;
 // The whole core, from a first launch to a running sanitized stream, through the changes a user
 // makes in the control window, checked on the composed frames and on the state file at each step.
 class CoreSessionTest : public ::testing::Test {
-protected:
+  protected:
     CoreSessionTest() {
         core.addSampleDesktop();
         core.compose();

@@ -13,7 +13,7 @@ using test::CoreFixture;
 
 // Which display is selected and captured as catalogs come and go.
 class MainViewModelDisplayTest : public ::testing::Test {
-protected:
+  protected:
     MainViewModelDisplayTest() {
         core.addSampleDesktop();
         PersistedAppState state;
@@ -25,9 +25,10 @@ protected:
 
     void launch() {
         core.compose();
-        captured = core.captureEngine->activeDisplay().subscribe([this](const std::optional<ShareableDisplay>& d) {
-            if (d) capturedDisplays.insert(d->id);
-        });
+        captured =
+            core.captureEngine->activeDisplay().subscribe([this](const std::optional<ShareableDisplay>& d) {
+                if (d) capturedDisplays.insert(d->id);
+            });
         core.pump();
         model().start();
         core.advance(120);
@@ -35,8 +36,9 @@ protected:
     }
     MainViewModel& model() { return *core.mainViewModel; }
     void failNextRefresh() {
-        core.captureService->calls().script(FakeCaptureCall::getShareableContent,
-                                            FakeCallOutcome{Milliseconds(0), Error{"The service went away."}, false});
+        core.captureService->calls().script(
+            FakeCaptureCall::getShareableContent,
+            FakeCallOutcome{Milliseconds(0), Error{"The service went away."}, false});
     }
 
     CoreFixture core;
@@ -91,6 +93,15 @@ TEST_F(MainViewModelDisplayTest, NoDisplayHoldsAcrossCatalogs) {
     EXPECT_EQ(model().selectedDisplayID().get(), std::nullopt);
     EXPECT_EQ(model().streamStatus().get(), StreamStatus::blank(OutputBlankReason::noDisplaySelected));
     EXPECT_FALSE(core.readStateFile()->contains("selectedDisplayID"));
+    // Choosing it again while it holds is no change: no assignment, no save.
+    int assignments = 0;
+    auto counter = model().selectedDisplayID().subscribe([&](const auto&) { ++assignments; });
+    core.pump();
+    std::filesystem::remove(core.stateFilePath());
+    model().selectDisplay(std::nullopt);
+    core.advance(300);
+    EXPECT_EQ(assignments, 1);  // the value current at subscription only
+    EXPECT_FALSE(core.stateFileBytes().has_value());
     // An empty catalog in between changes nothing either.
     failNextRefresh();
     core.advance(2000);

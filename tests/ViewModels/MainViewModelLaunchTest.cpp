@@ -28,7 +28,7 @@ std::string statusText(const StreamStatus& status) {
 }
 
 class MainViewModelLaunchTest : public ::testing::Test {
-protected:
+  protected:
     MainViewModelLaunchTest() { core.addSampleDesktop(); }
 
     MainViewModel& model() { return *core.mainViewModel; }
@@ -106,10 +106,11 @@ TEST_F(MainViewModelLaunchTest, LaunchSequences) {
         m.start();
         EXPECT_TRUE(m.hasStarted().get());
         fixture.pump();
-        EXPECT_EQ(m.permissionState().get(),
-                  c.isGranted ? ScreenRecordingPermissionState::granted : ScreenRecordingPermissionState::missing);
+        EXPECT_EQ(m.permissionState().get(), c.isGranted ? ScreenRecordingPermissionState::granted
+                                                         : ScreenRecordingPermissionState::missing);
         EXPECT_EQ(m.displays().get().size(), c.isGranted ? 2u : 0u);
-        EXPECT_EQ(m.selectedDisplayID().get(), c.hasStateFile ? std::optional(CoreFixture::kSide) : c.selection);
+        EXPECT_EQ(m.selectedDisplayID().get(),
+                  c.hasStateFile ? std::optional(CoreFixture::kSide) : c.selection);
         EXPECT_EQ(statusText(m.streamStatus().get()), "idle");
 
         fixture.advance(119);
@@ -232,7 +233,8 @@ TEST_F(MainViewModelLaunchTest, DiscoveryErrorIsMirrored) {
                                         FakeCallOutcome{Milliseconds(0), std::nullopt, true});
     model().start();
     core.pump();
-    EXPECT_EQ(model().discoveryErrorMessage().get(), "ScreenCaptureKit did not return any shareable content.");
+    EXPECT_EQ(model().discoveryErrorMessage().get(),
+              "ScreenCaptureKit did not return any shareable content.");
     core.advance(2000);
     EXPECT_EQ(model().discoveryErrorMessage().get(), std::nullopt);
 }

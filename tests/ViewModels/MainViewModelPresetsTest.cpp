@@ -13,7 +13,7 @@ namespace {
 using test::CoreFixture;
 
 class MainViewModelPresetsTest : public ::testing::Test {
-protected:
+  protected:
     MainViewModelPresetsTest() {
         core.addSampleDesktop();
         core.compose();
@@ -193,12 +193,14 @@ TEST_F(MainViewModelPresetsTest, MatchingTheCurrentState) {
         {"no display named", [](SharePreset& p) { p.selectedDisplayID.reset(); }, true},
         {"another display", [](SharePreset& p) { p.selectedDisplayID = CoreFixture::kStudio; }, false},
         {"another mode", [](SharePreset& p) { p.policy.mode = VisibilityMode::blockList; }, false},
-        {"a rule of the idle list", [](SharePreset& p) { p.policy.blockList.applications = {CoreFixture::mail()}; },
-         false},
+        {"a rule of the idle list",
+         [](SharePreset& p) { p.policy.blockList.applications = {CoreFixture::mail()}; }, false},
         {"another frame", [](SharePreset& p) { p.outputFrameMode = OutputFrameMode::dynamic; }, false},
-        {"another content", [](SharePreset& p) { p.outputContentMode = OutputContentMode::fullDesktop; }, false},
+        {"another content", [](SharePreset& p) { p.outputContentMode = OutputContentMode::fullDesktop; },
+         false},
         {"an image name", [](SharePreset& p) { p.canvasBackground.imageDisplayName = "a.png"; }, false},
-        {"the date does not count", [](SharePreset& p) { p.lastUpdated = Date{std::chrono::seconds{5}}; }, true},
+        {"the date does not count", [](SharePreset& p) { p.lastUpdated = Date{std::chrono::seconds{5}}; },
+         true},
     };
     model().selectDisplay(CoreFixture::kSide);
     for (const auto& c : cases) {

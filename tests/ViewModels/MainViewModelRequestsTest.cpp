@@ -14,7 +14,7 @@ using test::CoreFixture;
 
 // A started session on the sample desktop: the editor allowed on the studio display, its stream running.
 class MainViewModelRequestsTest : public ::testing::Test {
-protected:
+  protected:
     MainViewModelRequestsTest() {
         core.addSampleDesktop();
         PersistedAppState state;
@@ -101,25 +101,26 @@ TEST_F(MainViewModelRequestsTest, SettersMakeTheirRequestsAndNoneForAnEqualValue
         bool syncsList, pushesCanvas, updatesCapture, saves;
     };
     const std::vector<Case> cases{
-        {"visibility mode", [](MainViewModel& m) { m.setVisibilityMode(VisibilityMode::blockList); }, true, false,
-         true, true},
-        {"equal visibility mode", [](MainViewModel& m) { m.setVisibilityMode(VisibilityMode::allowList); }, false,
-         false, false, false},
-        {"frame mode", [](MainViewModel& m) { m.setOutputFrameMode(OutputFrameMode::dynamic); }, false, false, true,
-         true},
-        {"equal frame mode", [](MainViewModel& m) { m.setOutputFrameMode(OutputFrameMode::screen); }, false, false,
-         false, false},
-        {"content mode", [](MainViewModel& m) { m.setOutputContentMode(OutputContentMode::fullDesktop); }, false,
-         true, true, true},
-        {"equal content mode", [](MainViewModel& m) { m.setOutputContentMode(OutputContentMode::sanitized); }, false,
-         false, false, false},
-        {"canvas mode", [](MainViewModel& m) { m.setCanvasBackgroundMode(CanvasBackgroundMode::gray); }, false, true,
-         false, true},
-        {"equal canvas mode", [](MainViewModel& m) { m.setCanvasBackgroundMode(CanvasBackgroundMode::black); },
+        {"visibility mode", [](MainViewModel& m) { m.setVisibilityMode(VisibilityMode::blockList); }, true,
+         false, true, true},
+        {"equal visibility mode", [](MainViewModel& m) { m.setVisibilityMode(VisibilityMode::allowList); },
          false, false, false, false},
+        {"frame mode", [](MainViewModel& m) { m.setOutputFrameMode(OutputFrameMode::dynamic); }, false, false,
+         true, true},
+        {"equal frame mode", [](MainViewModel& m) { m.setOutputFrameMode(OutputFrameMode::screen); }, false,
+         false, false, false},
+        {"content mode", [](MainViewModel& m) { m.setOutputContentMode(OutputContentMode::fullDesktop); },
+         false, true, true, true},
+        {"equal content mode", [](MainViewModel& m) { m.setOutputContentMode(OutputContentMode::sanitized); },
+         false, false, false, false},
+        {"canvas mode", [](MainViewModel& m) { m.setCanvasBackgroundMode(CanvasBackgroundMode::gray); },
+         false, true, false, true},
+        {"equal canvas mode",
+         [](MainViewModel& m) { m.setCanvasBackgroundMode(CanvasBackgroundMode::black); }, false, false,
+         false, false},
         {"display", [](MainViewModel& m) { m.selectDisplay(CoreFixture::kSide); }, true, true, true, true},
-        {"equal display", [](MainViewModel& m) { m.selectDisplay(CoreFixture::kStudio); }, false, false, false,
-         false},
+        {"equal display", [](MainViewModel& m) { m.selectDisplay(CoreFixture::kStudio); }, false, false,
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -139,11 +140,12 @@ TEST_F(MainViewModelRequestsTest, SettersMakeTheirRequestsAndNoneForAnEqualValue
 
         std::vector<std::string> journal;
         SubscriptionBag observers;
-        observers.push_back(m.appListViewModel().applications().subscribe([&](const auto&) { journal.push_back("list"); }));
         observers.push_back(
-            fixture.captureEngine->outputContentMode().subscribe([&](const auto&) { journal.push_back("canvas"); }));
-        observers.push_back(
-            fixture.captureEngine->streamStatus().subscribe([&](const auto&) { journal.push_back("capture"); }));
+            m.appListViewModel().applications().subscribe([&](const auto&) { journal.push_back("list"); }));
+        observers.push_back(fixture.captureEngine->outputContentMode().subscribe(
+            [&](const auto&) { journal.push_back("canvas"); }));
+        observers.push_back(fixture.captureEngine->streamStatus().subscribe(
+            [&](const auto&) { journal.push_back("capture"); }));
         fixture.pump();
         journal.clear();
 
@@ -185,16 +187,17 @@ TEST_F(MainViewModelRequestsTest, VisibilityModeKeepsBothRuleSets) {
 TEST_F(MainViewModelRequestsTest, ImportingACanvasImage) {
     test::LogCapture log;
     const auto picture = core.folder / "photo.png";
-    std::filesystem::copy_file(std::filesystem::path(__FILE__).parent_path().parent_path() / "Platform" / "data" /
-                                   "sample.png",
-                               picture);
+    std::filesystem::copy_file(
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "Platform" / "data" / "sample.png",
+        picture);
     ASSERT_TRUE(model().importCanvasBackground(picture));
     const CanvasBackgroundSelection selection = model().canvasBackground().get();
     EXPECT_EQ(selection.mode, CanvasBackgroundMode::customImage);
     EXPECT_EQ(selection.imageDisplayName, "photo.png");
     ASSERT_TRUE(selection.imageRelativePath.has_value());
     core.advance(300);
-    EXPECT_EQ(core.readStateFile()->at("canvasBackground")["imageRelativePath"], *selection.imageRelativePath);
+    EXPECT_EQ(core.readStateFile()->at("canvasBackground")["imageRelativePath"],
+              *selection.imageRelativePath);
     EXPECT_EQ(serviceCalls(), 0u);  // no capture update
 
     const auto notAnImage = core.folder / "notes.txt";
@@ -202,8 +205,9 @@ TEST_F(MainViewModelRequestsTest, ImportingACanvasImage) {
     EXPECT_FALSE(model().importCanvasBackground(notAnImage));
     EXPECT_EQ(model().canvasBackground().get(), selection);
     EXPECT_EQ(log->messages("MainViewModel"),
-              (std::vector<std::string>{"Importing canvas background failed: Quillomere only accepts image files for "
-                                        "the custom background canvas."}));
+              (std::vector<std::string>{
+                  "Importing canvas background failed: Quillomere only accepts image files for "
+                  "the custom background canvas."}));
 }
 
 TEST_F(MainViewModelRequestsTest, PanicHideIsNeitherSavedNorKeptByAPreset) {

@@ -13,7 +13,7 @@ using S = SourceVisibilityState;
 
 // The sample desktop discovered, the studio display selected, nothing allowed yet.
 class MainViewModelSourcesTest : public ::testing::Test {
-protected:
+  protected:
     MainViewModelSourcesTest() {
         core.addSampleDesktop();
         core.compose();
@@ -47,7 +47,8 @@ protected:
 TEST_F(MainViewModelSourcesTest, WindowIdentitiesComeFromTheSelectedDisplay) {
     const ShareableApp editor = app(CoreFixture::editor());
     EXPECT_EQ(model().windowIdentities(editor),
-              (std::vector<WindowIdentity>{identity(editor, CoreFixture::kBudget), identity(editor, CoreFixture::kNotes)}));
+              (std::vector<WindowIdentity>{identity(editor, CoreFixture::kBudget),
+                                           identity(editor, CoreFixture::kNotes)}));
     // An application the catalog no longer lists answers with its own windows.
     ShareableApp gone = editor;
     gone.identity = AppIdentity{"org.example.Gone", "Gone"};
@@ -104,8 +105,16 @@ TEST_F(MainViewModelSourcesTest, TogglingWindows) {
         RuleSet after;
     };
     const std::vector<Case> cases{
-        {"include a window", VisibilityMode::allowList, {}, budget, {{}, {identity(editor, CoreFixture::kBudget)}}},
-        {"exclude it again", VisibilityMode::allowList, {{}, {identity(editor, CoreFixture::kBudget)}}, budget, {}},
+        {"include a window",
+         VisibilityMode::allowList,
+         {},
+         budget,
+         {{}, {identity(editor, CoreFixture::kBudget)}}},
+        {"exclude it again",
+         VisibilityMode::allowList,
+         {{}, {identity(editor, CoreFixture::kBudget)}},
+         budget,
+         {}},
         {"the last sibling makes the application",
          VisibilityMode::allowList,
          {{}, {identity(editor, CoreFixture::kBudget)}},

@@ -11,7 +11,7 @@ namespace {
 using test::CoreFixture;
 
 class OutputViewModelTest : public ::testing::Test {
-protected:
+  protected:
     OutputViewModelTest() { core.addSampleDesktop(); }
 
     void launch() {
@@ -98,6 +98,23 @@ TEST_F(OutputViewModelTest, PreferredDisplayAndRecenterToken) {
     EXPECT_EQ(token(), 4u);
 }
 
+TEST_F(OutputViewModelTest, MadeLaterItStartsFromTheSelectionWithoutCountingIt) {
+    launch();
+    core.mainViewModel->selectDisplay(CoreFixture::kSide);
+    core.pump();
+    const auto late =
+        OutputViewModel::create(core.loop, core.windowRegistry, *core.permissionManager, *core.mainViewModel,
+                                *core.captureEngine, core.renderer, core.cameraSessionManager);
+    ASSERT_TRUE(late->preferredDisplay().get().has_value());
+    EXPECT_EQ(late->preferredDisplay().get()->id, CoreFixture::kSide);
+    core.advance(2000);
+    EXPECT_EQ(late->outputRecenterToken().get(), 0u);
+    EXPECT_EQ(late->preferredDisplay().get()->id, CoreFixture::kSide);
+    core.mainViewModel->applyPreset("presentation");  // assigns the same display again
+    core.pump();
+    EXPECT_EQ(late->outputRecenterToken().get(), 1u);
+}
+
 TEST_F(OutputViewModelTest, MirrorsArriveOneTurnLater) {
     launch();
     core.mainViewModel->setCanvasBackgroundMode(CanvasBackgroundMode::white);
@@ -134,26 +151,50 @@ TEST(OutputViewModelStatusTest, StatusCardForEveryStatus) {
         {"idle, sanitized", Drive::idle, {}, false, sanitized, false, nothing, nothingMessage},
         {"idle, full desktop", Drive::idle, {}, false, desktop, true, nothing, nothingMessage},
         {"idle, permission missing", Drive::idle, {}, true, desktop, true, permission, nothingMessage},
-        {"starting", Drive::starting, {}, false, sanitized, true, "Preparing Quillomere Output",
+        {"starting",
+         Drive::starting,
+         {},
+         false,
+         sanitized,
+         true,
+         "Preparing Quillomere Output",
          "Applying the latest content filter and waiting for the first sanitized frame."},
         {"running", Drive::running, {}, false, sanitized, false, nothing, ""},
         {"running, permission missing", Drive::running, {}, true, sanitized, false, permission, ""},
-        {"failed", Drive::failed, {}, false, sanitized, true, "Quillomere Output Could Not Start", "The stream broke."},
-        {"failed without text", Drive::failedWithoutText, {}, false, sanitized, true,
-         "Quillomere Output Could Not Start", ""},
-        {"permission missing", Drive::blank, OutputBlankReason::permissionMissing, true, sanitized, true, permission,
-         "Quillomere needs Screen Recording permission to discover windows and build the sanitized output stream."},
-        {"no display", Drive::blank, OutputBlankReason::noDisplaySelected, false, sanitized, true, "Choose a Display",
+        {"failed",
+         Drive::failed,
+         {},
+         false,
+         sanitized,
+         true,
+         "Quillomere Output Could Not Start",
+         "The stream broke."},
+        {"failed without text",
+         Drive::failedWithoutText,
+         {},
+         false,
+         sanitized,
+         true,
+         "Quillomere Output Could Not Start",
+         ""},
+        {"permission missing", Drive::blank, OutputBlankReason::permissionMissing, true, sanitized, true,
+         permission,
+         "Quillomere needs Screen Recording permission to discover windows and build the sanitized output "
+         "stream."},
+        {"no display", Drive::blank, OutputBlankReason::noDisplaySelected, false, sanitized, true,
+         "Choose a Display",
          "Select a display to use as the sanitized output canvas before starting the stream."},
-        {"nothing selected, sanitized", Drive::blank, OutputBlankReason::nothingSelected, false, sanitized, false,
-         nothing, nothingMessage},
-        {"nothing selected, full desktop", Drive::blank, OutputBlankReason::nothingSelected, false, desktop, true,
-         nothing, nothingMessage},
+        {"nothing selected, sanitized", Drive::blank, OutputBlankReason::nothingSelected, false, sanitized,
+         false, nothing, nothingMessage},
+        {"nothing selected, full desktop", Drive::blank, OutputBlankReason::nothingSelected, false, desktop,
+         true, nothing, nothingMessage},
         {"panic hidden after frames", Drive::blank, OutputBlankReason::panicHidden, false, sanitized, true,
-         "Quillomere Output Is Blank", "Panic Hide is active. Resume output when you are ready to share again."},
+         "Quillomere Output Is Blank",
+         "Panic Hide is active. Resume output when you are ready to share again."},
         {"unavailable", Drive::blank, OutputBlankReason::contentUnavailable, false, desktop, true,
          "Selected Sources Are Unavailable",
-         "The selected display or windows are no longer available. Refresh discovery or choose another source."},
+         "The selected display or windows are no longer available. Refresh discovery or choose another "
+         "source."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,11 +205,13 @@ TEST(OutputViewModelStatusTest, StatusCardForEveryStatus) {
         state.outputContentMode = c.content;
         core.writeStateFile(CoreFixture::stateJson(state));
         if (c.drive == Drive::starting)
-            core.captureService->calls().script(FakeCaptureCall::startCapture, FakeCallOutcome{Milliseconds(10000), std::nullopt, false});
+            core.captureService->calls().script(FakeCaptureCall::startCapture,
+                                                FakeCallOutcome{Milliseconds(10000), std::nullopt, false});
         if (c.drive == Drive::failed || c.drive == Drive::failedWithoutText)
             core.captureService->calls().script(
                 FakeCaptureCall::startCapture,
-                FakeCallOutcome{Milliseconds(0), Error{c.drive == Drive::failed ? "The stream broke." : ""}, false});
+                FakeCallOutcome{Milliseconds(0), Error{c.drive == Drive::failed ? "The stream broke." : ""},
+                                false});
         core.compose();
         core.pump();
         if (c.drive != Drive::idle) {
@@ -192,7 +235,8 @@ TEST_F(OutputViewModelTest, CanvasImageCountsAsBackdropInFullDesktop) {
     core.imageLoader->add(core.importedImagePath(1, "png"), std::make_shared<const Image>(Image::make(4, 4)));
     const auto picture = core.folder / "photo.png";
     std::filesystem::copy_file(
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "Platform" / "data" / "sample.png", picture);
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "Platform" / "data" / "sample.png",
+        picture);
     ASSERT_TRUE(core.mainViewModel->importCanvasBackground(picture));
     core.mainViewModel->setOutputContentMode(OutputContentMode::fullDesktop);
     core.pump();
