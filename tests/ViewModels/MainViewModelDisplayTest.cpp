@@ -72,6 +72,22 @@ TEST_F(MainViewModelDisplayTest, TheSavedDisplayIsRestoredAndSurvivesAFailedRefr
     EXPECT_EQ(core.stateFileBytes(), savedBytes);
 }
 
+// With the saved display kept, an update that runs before the first catalog finds that display not
+// (yet) listed rather than no display at all.
+TEST_F(MainViewModelDisplayTest, AnUpdateBeforeTheFirstCatalogFindsTheDisplayUnavailable) {
+    core.captureService->calls().script(FakeCaptureCall::getShareableContent,
+                                        FakeCallOutcome{Milliseconds(500), std::nullopt, false});
+    core.compose();
+    core.pump();
+    model().start();
+    core.advance(120);
+    EXPECT_EQ(model().streamStatus().get(), StreamStatus::blank(OutputBlankReason::contentUnavailable));
+    core.advance(380);
+    EXPECT_EQ(model().selectedDisplayID().get(), CoreFixture::kSide);
+    core.advance(120);
+    EXPECT_EQ(model().streamStatus().get(), StreamStatus::starting());
+}
+
 TEST_F(MainViewModelDisplayTest, ACatalogWithoutTheSelectedDisplayMovesToItsFirst) {
     launch();
     core.platform.desktop->removeDisplay(CoreFixture::kSide);
