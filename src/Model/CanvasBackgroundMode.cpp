@@ -12,4 +12,18 @@ void from_json(const nlohmann::json& json, CanvasBackgroundMode& mode) {
                .value_or(CanvasBackgroundMode::black);
 }
 
+std::string_view label(CanvasBackgroundMode mode) {
+    switch (mode) {
+        case CanvasBackgroundMode::black:
+            return "Black";
+        case CanvasBackgroundMode::white:
+            return "White";
+        case CanvasBackgroundMode::gray:
+            return "Gray";
+        case CanvasBackgroundMode::customImage:
+            break;
+    }
+    return "Image";
+}
+
 }  // namespace qm

@@ -17,18 +17,9 @@ bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<
 }  // namespace
 
 std::string CanvasBackgroundSelection::displayLabel() const {
-    switch (mode) {
-        case CanvasBackgroundMode::black:
-            return "Black";
-        case CanvasBackgroundMode::white:
-            return "White";
-        case CanvasBackgroundMode::gray:
-            return "Gray";
-        case CanvasBackgroundMode::customImage:
-            break;
-    }
+    if (mode != CanvasBackgroundMode::customImage) return std::string(label(mode));
     const bool hasName = imageDisplayName && !imageDisplayName->empty();
-    return "Image \u2022 " + (hasName ? *imageDisplayName : std::string("Not Selected"));
+    return std::string(label(mode)) + " \u2022 " + (hasName ? *imageDisplayName : std::string("Not Selected"));
 }
 
 bool CanvasBackgroundSelection::operator==(const CanvasBackgroundSelection& other) const {

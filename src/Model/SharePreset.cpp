@@ -34,20 +34,6 @@ bool isDefaultContent(const RuleSet& activeRules, const SharePreset& preset) {
            preset.canvasBackground == CanvasBackgroundSelection{};
 }
 
-const char* canvasLabel(CanvasBackgroundMode mode) {
-    switch (mode) {
-        case CanvasBackgroundMode::black:
-            return "Black";
-        case CanvasBackgroundMode::white:
-            return "White";
-        case CanvasBackgroundMode::gray:
-            return "Gray";
-        case CanvasBackgroundMode::customImage:
-            break;
-    }
-    return "Image";
-}
-
 void readCurrentForm(const nlohmann::json& json, SharePreset& preset) {
     preset.id = readRequired<std::string>(json, "id");
     preset.category = readOptional<PresetCategory>(json, "category").value_or(PresetCategory::custom);
@@ -150,7 +136,7 @@ std::string SharePreset::summaryText() const {
     text += std::to_string(active.windows.size()) + " windows \u2022 Frame ";
     text += outputFrameMode == OutputFrameMode::dynamic ? "Dynamic" : "Screen";
     text += " \u2022 Canvas ";
-    text += canvasLabel(canvasBackground.mode);
+    text += label(canvasBackground.mode);
     return text;
 }
 
