@@ -24,6 +24,7 @@
 #include "Runtime/ManualSerialQueue.h"
 #include "Services/CaptureEngine.h"
 #include "Services/OutputRenderer.h"
+#include "Support/StatusText.h"
 
 namespace qm::test {
 
@@ -34,28 +35,6 @@ inline constexpr std::uint32_t kEditorWindow = 10;
 inline constexpr std::uint32_t kSecretWindow = 20;
 inline const Color kEditorRed{1, 0, 0, 1};
 inline const Color kSecretGreen{0, 1, 0, 1};
-
-inline std::string statusText(const StreamStatus& status) {
-    switch (status.kind()) {
-        case StreamStatus::Case::blank:
-            return "blank(" + std::string(toString(*status.blankReason())) + ")";
-        case StreamStatus::Case::failed:
-            return "failed(" + *status.failureMessage() + ")";
-        case StreamStatus::Case::idle:
-            return "idle";
-        case StreamStatus::Case::starting:
-            return "starting";
-        case StreamStatus::Case::running:
-            return "running";
-    }
-    return "?";
-}
-
-inline std::vector<std::string> statusTexts(const std::vector<StreamStatus>& statuses) {
-    std::vector<std::string> texts;
-    for (const auto& s : statuses) texts.push_back(statusText(s));
-    return texts;
-}
 
 // Whether any pixel of the image has this colour.
 inline bool showsColor(const Image& image, Color color) {

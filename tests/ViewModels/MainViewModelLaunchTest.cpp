@@ -5,27 +5,13 @@
 
 #include "Support/CoreFixture.h"
 #include "Support/LogCapture.h"
+#include "Support/StatusText.h"
 
 namespace qm {
 namespace {
 
 using test::CoreFixture;
-
-std::string statusText(const StreamStatus& status) {
-    switch (status.kind()) {
-        case StreamStatus::Case::blank:
-            return "blank(" + std::string(toString(*status.blankReason())) + ")";
-        case StreamStatus::Case::failed:
-            return "failed(" + *status.failureMessage() + ")";
-        case StreamStatus::Case::idle:
-            return "idle";
-        case StreamStatus::Case::starting:
-            return "starting";
-        case StreamStatus::Case::running:
-            return "running";
-    }
-    return "?";
-}
+using test::statusText;
 
 class MainViewModelLaunchTest : public ::testing::Test {
   protected:
