@@ -22,6 +22,7 @@
 #include "Platform/Compositor.h"
 #include "Platform/X11/X11ScreenCaptureService.h"
 #include "Runtime/ManualRunLoop.h"
+#include "X11RenderPath.h"
 
 using namespace qm;
 using namespace std::chrono_literals;
@@ -29,6 +30,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kMeasure = 10s;
+constexpr auto kRenderPathMeasure = 5s;
 
 bool onPath(const char* program) {
     const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
@@ -202,8 +204,9 @@ bool measureX11grab(const std::string& display, pid_t server, Figures& f) {
     return true;
 }
 
-// The compositing step alone: twelve windows into a 1920x1080 frame.
-double compositeMilliseconds() {
+// The compositing step alone: twelve windows into a 1920x1080 frame, made anew; and redrawing
+// only two changed windows in a frame used before, as the stream does.
+std::pair<double, double> compositeMilliseconds() {
     std::vector<CompositeSource> sources;
     for (int i = 0; i < 12; ++i) {
         sources.push_back({solidImage(400, 300, Color{0.1 * i, 0.5, 0.2, 1}),
@@ -213,15 +216,24 @@ double compositeMilliseconds() {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
         const Image image = composite(sources, Rect{0, 0, 1920, 1080}, 1920, 1080, Color::clear(), true);
-        if (image.width != 1920) return -1;
+        if (image.width != 1920) return {-1, -1};
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    const auto t1 = std::chrono::steady_clock::now();
+    Image reused = Image::make(1920, 1080);
+    const std::vector<Rect> changed = {sources[1].frame, sources[6].frame};
+    for (int i = 0; i < rounds; ++i) {
+        compositeInto(reused, sources, Rect{0, 0, 1920, 1080}, Color::clear(), true, nullptr, &changed);
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count() / rounds,
+            std::chrono::duration<double, std::milli>(t2 - t1).count() / rounds};
 }
 
 }  // namespace
 
 int main() {
-    std::printf("composite_12_windows_1080p_ms=%.3f\n", compositeMilliseconds());
+    const auto [whole, damaged] = compositeMilliseconds();
+    std::printf("composite_12_windows_1080p_ms=%.3f\ncomposite_2_changed_windows_1080p_ms=%.3f\n", whole, damaged);
     if (!onPath("Xvfb")) {
         std::printf("xvfb=missing (install the xvfb package to measure the stream)\n");
         std::printf("allowlist_cpu_ratio_vs_x11grab=unavailable\n");
@@ -255,6 +267,14 @@ int main() {
     for (const auto& app : content->applications) {
         if (app->processID == animator) animated = app;
     }
+    // Bottom to top; without a window manager a window's number is its X window.
+    std::vector<xcb_window_t> allWindows, animatedWindows;
+    for (auto it = content->windows.rbegin(); it != content->windows.rend(); ++it) {
+        allWindows.push_back((*it)->windowID);
+        if ((*it)->owningApplication && (*it)->owningApplication->processID == animator) {
+            animatedWindows.push_back((*it)->windowID);
+        }
+    }
     const auto display0 = content->displays.front();
 
     const Figures allow =
@@ -264,6 +284,15 @@ int main() {
     const Figures full = measureStream(loop, service, ContentFilter::excludingWindows(display0, {}), server);
     std::printf("fulldesktop_fps=%.1f\nfulldesktop_cpu_ms_per_frame=%.3f\nfulldesktop_server_share=%.2f\n", full.fps,
                 full.cpuPerFrameMs, full.serverShare);
+
+    // The server-side alternative, for the same two cases.
+    const auto serverCpu = [server] { return processCpu(server); };
+    const auto renderFull = bench::measureRenderPath(display, allWindows, false, kRenderPathMeasure, serverCpu);
+    const auto renderDamaged = bench::measureRenderPath(display, allWindows, true, kRenderPathMeasure, serverCpu);
+    const auto renderAllow = bench::measureRenderPath(display, animatedWindows, true, kRenderPathMeasure, serverCpu);
+    std::printf("render_path_fulldesktop_whole_frame_cpu_ms_per_frame=%.3f\n", renderFull.cpuPerFrameMs);
+    std::printf("render_path_fulldesktop_changed_parts_cpu_ms_per_frame=%.3f\n", renderDamaged.cpuPerFrameMs);
+    std::printf("render_path_allowlist_changed_parts_cpu_ms_per_frame=%.3f\n", renderAllow.cpuPerFrameMs);
 
     Figures grab;
     const bool hasGrab = onPath("ffmpeg") && measureX11grab(display, server, grab);

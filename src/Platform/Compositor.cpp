@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 namespace qm {
@@ -62,28 +63,27 @@ bool isUsable(const Image& image) {
            image.pixels.size() >= std::size_t(image.bytesPerRow) * std::size_t(image.height);
 }
 
-// Expects a freshly made (zeroed) image, so a transparent fill costs nothing.
-void fill(Image& image, std::uint32_t argb) {
-    if (argb == 0 || image.width <= 0 || image.height <= 0) return;
-    pixman_fill(reinterpret_cast<std::uint32_t*>(image.pixels.data()), image.bytesPerRow / 4, 32, 0, 0, image.width,
-                image.height, argb);
-}
-
-void drawSource(pixman_image_t* destination, const Mapping& mapping, const CompositeSource& source) {
-    if (!source.image || !isUsable(*source.image) || source.frame.isEmpty()) return;
-    const Image& image = *source.image;
+// The destination pixels a source covers: edges snap to the nearest pixel and the image pads out
+// to them, so a scaled window keeps solid edges instead of fading into whatever lies below. Empty
+// for a source that draws nothing.
+PixelBox drawnBox(const Mapping& mapping, const CompositeSource& source) {
+    if (!source.image || !isUsable(*source.image) || source.frame.isEmpty()) return PixelBox{};
     const Rect target = mapping.toDestination(source.frame.standardized());
-    if (!(target.width > 0) || !(target.height > 0)) return;
-
-    // Edges snap to the nearest pixel and the image pads out to them, so a scaled window keeps
-    // solid edges instead of fading into whatever lies below.
+    if (!(target.width > 0) || !(target.height > 0)) return PixelBox{};
     PixelBox box{int(std::lround(target.x)), int(std::lround(target.y)), int(std::lround(target.x + target.width)),
                  int(std::lround(target.y + target.height))};
     box.left = std::max(box.left, mapping.content.left);
     box.top = std::max(box.top, mapping.content.top);
     box.right = std::min(box.right, mapping.content.right);
     box.bottom = std::min(box.bottom, mapping.content.bottom);
+    return box;
+}
+
+void drawSource(pixman_image_t* destination, const Mapping& mapping, const CompositeSource& source) {
+    const PixelBox box = drawnBox(mapping, source);
     if (box.isEmpty()) return;
+    const Image& image = *source.image;
+    const Rect target = mapping.toDestination(source.frame.standardized());
 
     // pixman never writes to a source image; the cast only satisfies its signature.
     auto* bits = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.pixels.data()));
@@ -121,6 +121,107 @@ void drawSource(pixman_image_t* destination, const Mapping& mapping, const Compo
                              box.left, box.top, box.right - box.left, box.bottom - box.top);
 }
 
+
+class PixmanRegion {
+public:
+    PixmanRegion() { pixman_region32_init(&region_); }
+    ~PixmanRegion() { pixman_region32_fini(&region_); }
+    PixmanRegion(const PixmanRegion&) = delete;
+    PixmanRegion& operator=(const PixmanRegion&) = delete;
+    pixman_region32_t* get() { return &region_; }
+    void add(const PixelBox& b) {
+        if (!b.isEmpty()) pixman_region32_union_rect(&region_, &region_, b.left, b.top, unsigned(b.right - b.left),
+                                                     unsigned(b.bottom - b.top));
+    }
+
+private:
+    pixman_region32_t region_;
+};
+
+PixelBox clamped(PixelBox b, const PixelBox& limit) {
+    return PixelBox{std::max(b.left, limit.left), std::max(b.top, limit.top), std::min(b.right, limit.right),
+                    std::min(b.bottom, limit.bottom)};
+}
+
+// The destination pixels a change within the capture-space rectangle can reach, rounded outwards.
+// Each source is scaled on its own and padded to its snapped edges, so nothing bleeds further.
+PixelBox reach(const Mapping& mapping, const Rect& changed) {
+    const Rect r = mapping.toDestination(changed.standardized());
+    const auto bound = [](double v) { return std::clamp(v, -1e9, 1e9); };
+    return PixelBox{int(std::floor(bound(r.x))), int(std::floor(bound(r.y))), int(std::ceil(bound(r.x + r.width))),
+                    int(std::ceil(bound(r.y + r.height)))};
+}
+
+void fillBox(Image& image, const PixelBox& b, std::uint32_t argb) {
+    if (b.isEmpty()) return;
+    pixman_fill(reinterpret_cast<std::uint32_t*>(image.pixels.data()), image.bytesPerRow / 4, 32, b.left, b.top,
+                b.right - b.left, b.bottom - b.top, argb);
+}
+
+void fillRegion(Image& image, PixmanRegion& region, std::uint32_t argb) {
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(region.get(), &count);
+    for (int i = 0; i < count; ++i) fillBox(image, PixelBox{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}, argb);
+}
+
+// Draws only what can be seen: each source where no opaque source above it covers, the background
+// where none covers at all. A pixel under an opaque source would be written over anyway, so the
+// picture is the same, made with less work. A zeroed image (a fresh one) needs no transparent fill.
+void render(Image& image, const std::vector<CompositeSource>& backToFront, Rect sourceRect, Color background,
+            bool preserveAspect, const CompositeSource* cursor, const std::vector<Rect>* onlyWithin,
+            bool isZeroed) {
+    if (!isUsable(image)) return;
+    const std::uint32_t backgroundPixel = premultipliedPixel(background);
+    const bool needsFill = onlyWithin || !isZeroed || backgroundPixel != 0;
+    sourceRect = sourceRect.standardized();
+    if (sourceRect.isEmpty()) {
+        if (!onlyWithin && needsFill) fillBox(image, PixelBox{0, 0, image.width, image.height}, backgroundPixel);
+        return;
+    }
+    const Mapping mapping = makeMapping(sourceRect, image.width, image.height, preserveAspect);
+    // What is redrawn, and where the background goes (the bars outside the content included).
+    PixmanRegion region, backdrop;
+    if (onlyWithin) {
+        for (const Rect& changed : *onlyWithin) {
+            if (!changed.isEmpty()) region.add(clamped(reach(mapping, changed), mapping.content));
+        }
+        pixman_region32_copy(backdrop.get(), region.get());
+    } else {
+        region.add(mapping.content);
+        backdrop.add(PixelBox{0, 0, image.width, image.height});
+    }
+
+    // Top to bottom: what each source shows of the region, and what the opaque ones cover.
+    std::deque<PixmanRegion> visible;
+    PixmanRegion covered;
+    for (auto it = backToFront.rbegin(); it != backToFront.rend(); ++it) {
+        PixmanRegion& shown = visible.emplace_front();
+        const PixelBox box = drawnBox(mapping, *it);
+        if (box.isEmpty()) continue;
+        shown.add(box);
+        pixman_region32_intersect(shown.get(), shown.get(), region.get());
+        pixman_region32_subtract(shown.get(), shown.get(), covered.get());
+        if (it->isOpaque && pixman_region32_not_empty(shown.get())) covered.add(box);
+    }
+    pixman_region32_subtract(backdrop.get(), backdrop.get(), covered.get());
+    if (needsFill) fillRegion(image, backdrop, backgroundPixel);
+    if (!pixman_region32_not_empty(region.get())) return;
+
+    PixmanImage destination(pixman_image_create_bits(PIXMAN_a8r8g8b8, image.width, image.height,
+                                                     reinterpret_cast<std::uint32_t*>(image.pixels.data()),
+                                                     image.bytesPerRow));
+    if (!destination) return;
+    for (std::size_t i = 0; i < backToFront.size(); ++i) {
+        if (!pixman_region32_not_empty(visible[i].get())) continue;
+        pixman_image_set_clip_region32(destination.get(), visible[i].get());
+        drawSource(destination.get(), mapping, backToFront[i]);
+    }
+    if (cursor) {
+        pixman_image_set_clip_region32(destination.get(), region.get());
+        drawSource(destination.get(), mapping, *cursor);
+    }
+}
+
 }  // namespace
 
 std::uint32_t premultipliedPixel(Color color) {
@@ -133,34 +234,21 @@ std::uint32_t premultipliedPixel(Color color) {
 
 SharedImage solidImage(int width, int height, Color color) {
     Image image = Image::make(std::max(width, 0), std::max(height, 0));
-    fill(image, premultipliedPixel(color));
+    const std::uint32_t pixel = premultipliedPixel(color);
+    if (pixel != 0 && isUsable(image)) fillBox(image, PixelBox{0, 0, image.width, image.height}, pixel);
     return std::make_shared<const Image>(std::move(image));
+}
+
+void compositeInto(Image& image, const std::vector<CompositeSource>& backToFront, Rect sourceRect, Color background,
+                   bool preserveAspect, const CompositeSource* cursor, const std::vector<Rect>* onlyWithin) {
+    render(image, backToFront, sourceRect, background, preserveAspect, cursor, onlyWithin, false);
 }
 
 Image composite(const std::vector<CompositeSource>& backToFront, Rect sourceRect, int width, int height,
                 Color background, bool preserveAspect, const CompositeSource* cursor) {
     if (width <= 0 || height <= 0) return Image{};
     Image result = Image::make(width, height);
-    fill(result, premultipliedPixel(background));
-    sourceRect = sourceRect.standardized();
-    if (sourceRect.isEmpty()) return result;
-
-    const Mapping mapping = makeMapping(sourceRect, width, height, preserveAspect);
-    if (mapping.content.isEmpty()) return result;
-
-    PixmanImage destination(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height,
-                                                     reinterpret_cast<std::uint32_t*>(result.pixels.data()),
-                                                     result.bytesPerRow));
-    if (!destination) return result;
-    pixman_region32_t clip;
-    pixman_region32_init_rect(&clip, mapping.content.left, mapping.content.top,
-                              unsigned(mapping.content.right - mapping.content.left),
-                              unsigned(mapping.content.bottom - mapping.content.top));
-    pixman_image_set_clip_region32(destination.get(), &clip);
-    pixman_region32_fini(&clip);
-
-    for (const CompositeSource& source : backToFront) drawSource(destination.get(), mapping, source);
-    if (cursor) drawSource(destination.get(), mapping, *cursor);
+    render(result, backToFront, sourceRect, background, preserveAspect, cursor, nullptr, true);
     return result;
 }
 

@@ -13,7 +13,8 @@ namespace qm {
 struct CompositeSource {
     SharedImage image;
     Rect frame;
-    // Every pixel has alpha 1 (a window without an alpha channel): drawn as a plain copy, faster.
+    // The image has no alpha channel (a window of depth 24): its alpha bytes are ignored and every
+    // pixel covers what lies below, so it is drawn as a plain copy, faster.
     bool isOpaque = false;
 };
 
@@ -25,6 +26,14 @@ struct CompositeSource {
 // source is. Pure and thread-safe: the real capture thread and the fake stream both use it.
 Image composite(const std::vector<CompositeSource>& backToFront, Rect sourceRect, int width, int height,
                 Color background, bool preserveAspect, const CompositeSource* cursor = nullptr);
+
+// The same picture drawn into an image of the frame's size (reused between frames), redrawn only
+// where `onlyWithin` (capture-space rectangles) says it may have changed, or everywhere when that
+// is null. Every pixel it redraws comes out as composite() would make it; the others are left as
+// they were, so the caller vouches that they are still right.
+void compositeInto(Image& image, const std::vector<CompositeSource>& backToFront, Rect sourceRect, Color background,
+                   bool preserveAspect, const CompositeSource* cursor = nullptr,
+                   const std::vector<Rect>* onlyWithin = nullptr);
 
 // A colour as a premultiplied 0xAARRGGBB pixel, the form Image stores.
 std::uint32_t premultipliedPixel(Color color);

@@ -25,9 +25,11 @@ TEST(X11ScreenCapturePermissionTest, GrantedOnlyWithEveryExtensionOnAReachableDi
     for (const auto& k : cases) {
         auto server = XvfbServer::start(k.serverArguments);
         ASSERT_TRUE(server) << k.name;
+        // Used as the core uses it, through the probe interface.
         const X11ScreenCapturePermission permission(server->display());
-        EXPECT_EQ(permission.preflight(), k.granted) << k.name;
-        EXPECT_EQ(permission.request(), k.granted) << k.name;
+        const ScreenCapturePermissionProbe& probe = permission;
+        EXPECT_EQ(probe.preflight(), k.granted) << k.name;
+        EXPECT_EQ(probe.request(), k.granted) << k.name;
     }
     EXPECT_FALSE(X11ScreenCapturePermission(":4093").preflight());
 }

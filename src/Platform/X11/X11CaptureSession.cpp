@@ -13,6 +13,7 @@
 #include <xcb/xfixes.h>
 
 #include "Platform/Compositor.h"
+#include "Platform/X11/X11Occlusion.h"
 
 namespace qm::x11 {
 
@@ -251,15 +252,6 @@ Rect X11CaptureSession::captureArea() const {
     return configuration_.sourceRect->standardized().offsetBy(display.x, display.y);
 }
 
-bool X11CaptureSession::Composition::operator==(const Composition& o) const {
-    const auto same = [](const CompositeSource& a, const CompositeSource& b) {
-        return a.image == b.image && a.frame == b.frame;
-    };
-    return area == o.area && width == o.width && height == o.height && generation == o.generation &&
-           std::equal(sources.begin(), sources.end(), o.sources.begin(), o.sources.end(), same) &&
-           cursor.has_value() == o.cursor.has_value() && (!cursor || same(*cursor, *o.cursor));
-}
-
 void X11CaptureSession::composeFrame() {
     hasChange_ = false;
     if (isTreeStale_) {
@@ -273,35 +265,60 @@ void X11CaptureSession::composeFrame() {
     // Only what lies on the display counts, even where the source rectangle reaches past it.
     const Rect visibleArea = area.intersection(displayFrame_.value_or(Rect{}));
 
-    std::vector<X11TopLevel> shown;
+    shown_.clear();
     for (const auto& w : tree_.bottomToTop) {
         if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
-        if (owners_->permits(filter, w)) shown.push_back(w);
+        if (owners_->permits(filter, w)) shown_.push_back(w);
     }
+    dropCoveredWindows(shown_, visibleArea);
     shownFrames_.clear();
-    for (const auto& w : shown) shownFrames_.push_back(w.frame);
+    for (const auto& w : shown_) shownFrames_.push_back(w.frame);
 
-    std::vector<CompositeSource> sources;
-    for (auto& picture : contents_->pictures(shown, visibleArea)) {
-        if (picture.image) sources.push_back(CompositeSource{std::move(picture.image), picture.frame, picture.isOpaque});
+    // Nothing is read or drawn while no frame would be taken.
+    if (!canDeliver()) {
+        hasChange_ = true;
+        return;
+    }
+    sources_.clear();
+    composition_.layers.clear();
+    const auto pictures = contents_->pictures(shown_, visibleArea);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const WindowPicture& picture = pictures[i];
+        if (!picture.image) continue;
+        sources_.push_back(CompositeSource{picture.image, picture.frame, picture.isOpaque});
+        composition_.layers.push_back({shown_[i].frame, picture.frame, picture.version, picture.isOpaque});
     }
     std::optional<CompositeSource> cursor;
     if (configuration_.showsCursor) cursor = cursor_->source();
     if (cursor && !cursor->frame.intersects(visibleArea)) cursor.reset();
+    composition_.cursor.reset();
+    if (cursor) composition_.cursor = X11Composition::Layer{0, cursor->frame, cursor_->shapeVersion(), false};
+    composition_.area = area;
+    composition_.width = std::max(configuration_.width, 1);
+    composition_.height = std::max(configuration_.height, 1);
+    composition_.generation = generation_;
+    if (lastComposition_ == composition_ && lastImage_) return;
 
-    Composition composition{std::move(sources), std::move(cursor), area, std::max(configuration_.width, 1),
-                            std::max(configuration_.height, 1), generation_};
-    if (lastComposition_ == composition && lastImage_) return;
-    auto image = std::make_shared<const Image>(
-        composite(composition.sources, area, composition.width, composition.height, configuration_.backgroundColor,
-                  configuration_.preservesAspectRatio.value_or(true),
-                  composition.cursor ? &*composition.cursor : nullptr));
+    // A buffer is drawn only where the picture it holds differs from the new one.
+    pool_.setCapacity(std::size_t(std::max(configuration_.queueDepth, 1)) + 3);
+    X11FramePool::Buffer buffer = pool_.take(composition_.width, composition_.height);
+    const auto changes = buffer.shows ? changedAreas(*buffer.shows, composition_) : std::nullopt;
+    compositeInto(*buffer.image, sources_, area, configuration_.backgroundColor,
+                  configuration_.preservesAspectRatio.value_or(false), cursor ? &*cursor : nullptr,
+                  changes ? &*changes : nullptr);
+    SharedImage image = pool_.publish(std::move(buffer), composition_);
     if (!deliver(image, FrameStatus::complete)) {
         hasChange_ = true;
         return;
     }
     lastImage_ = std::move(image);
-    lastComposition_ = std::move(composition);
+    lastComposition_ = composition_;
+}
+
+bool X11CaptureSession::canDeliver() {
+    std::lock_guard lock(shared_->mutex);
+    const int depth = std::max(shared_->configuration.queueDepth, 1);
+    return shared_->isDelivering && generation_ == shared_->generation && shared_->framesInFlight < depth;
 }
 
 bool X11CaptureSession::deliver(SharedImage image, FrameStatus status) {

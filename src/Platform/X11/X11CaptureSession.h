@@ -8,8 +8,10 @@
 
 #include "Platform/CaptureStream.h"
 #include "Platform/Compositor.h"
+#include "Platform/X11/X11Composition.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11CursorSource.h"
+#include "Platform/X11/X11FramePool.h"
 #include "Platform/X11/X11Monitors.h"
 #include "Platform/X11/X11StreamShared.h"
 #include "Platform/X11/X11WindowContents.h"
@@ -44,7 +46,8 @@ private:
     bool takeSettings();
     std::optional<Error> checkDisplay();
     void composeFrame();
-    // False when the frame was not taken: too many in flight, or the settings moved on.
+    // False when a frame would not be taken now: too many in flight, or the settings moved on.
+    bool canDeliver();
     bool deliver(SharedImage image, FrameStatus status);
     Rect captureArea() const;
 
@@ -69,15 +72,12 @@ private:
     bool areMonitorsStale_ = false;
     std::vector<xcb_window_t> shownFrames_;
     // What the last frame was made of; an equal composition makes no new frame.
-    struct Composition {
-        std::vector<CompositeSource> sources;
-        std::optional<CompositeSource> cursor;
-        Rect area;
-        int width = 0, height = 0;
-        std::uint64_t generation = 0;
-        bool operator==(const Composition& o) const;
-    };
-    std::optional<Composition> lastComposition_;
+    std::optional<X11Composition> lastComposition_;
+    X11FramePool pool_{0};
+    // Kept between frames so a frame allocates nothing new.
+    std::vector<X11TopLevel> shown_;
+    std::vector<CompositeSource> sources_;
+    X11Composition composition_;
     SharedImage lastImage_;
     Clock::time_point lastFrameAt_{};
     Clock::time_point lastDeliveryAt_{};

@@ -24,6 +24,7 @@ bool X11CursorSource::poll() {
             // XFixes hands out premultiplied ARGB words, the layout Image keeps.
             std::memcpy(image.pixels.data(), xcb_xfixes_get_cursor_image_cursor_image(r.get()), image.pixels.size());
             shape_ = Shape{std::make_shared<const Image>(std::move(image)), r->xhot, r->yhot};
+            ++shapeVersion_;
             changed = true;
         }
     }

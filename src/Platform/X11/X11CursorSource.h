@@ -18,6 +18,8 @@ public:
     bool poll();
     // The cursor as a source placed by its hotspot; none when hidden or unknown.
     std::optional<CompositeSource> source() const;
+    // Changes with every new shape.
+    std::uint64_t shapeVersion() const { return shapeVersion_; }
 
 private:
     struct Shape {
@@ -27,6 +29,7 @@ private:
     const X11Connection& connection_;
     std::optional<Shape> shape_;
     std::optional<Point> position_;
+    std::uint64_t shapeVersion_ = 0;
 };
 
 }  // namespace qm::x11

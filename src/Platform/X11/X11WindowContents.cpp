@@ -26,22 +26,13 @@ Rect localReadRect(const X11TopLevel& window, const Rect& area) {
 
 std::size_t byteCount(const Rect& r) { return std::size_t(r.width) * std::size_t(r.height) * 4; }
 
-// Copies a Z-pixmap into an image; 24-bit windows carry no alpha, so theirs is made opaque.
-SharedImage imageFrom(const std::uint8_t* data, int width, int height, bool hasAlpha) {
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.bytesPerRow = width * 4;
-    image.pixels.resize(std::size_t(image.bytesPerRow) * std::size_t(height));
-    if (hasAlpha) {
-        std::memcpy(image.pixels.data(), data, image.pixels.size());
-    } else {
-        const std::size_t count = std::size_t(width) * std::size_t(height);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(data);
-        auto* out = reinterpret_cast<std::uint32_t*>(image.pixels.data());
-        for (std::size_t i = 0; i < count; ++i) out[i] = in[i] | 0xff000000u;
+// Copies a Z-pixmap into the image, made anew only when the size changed. The alpha bytes of a
+// 24-bit window mean nothing; it is drawn as opaque, which ignores them.
+void copyPixels(std::shared_ptr<Image>& image, const std::uint8_t* data, int width, int height) {
+    if (!image || image->width != width || image->height != height) {
+        image = std::make_shared<Image>(Image::make(width, height));
     }
-    return std::make_shared<const Image>(std::move(image));
+    std::memcpy(image->pixels.data(), data, std::size_t(width) * std::size_t(height) * 4);
 }
 
 }  // namespace
@@ -119,6 +110,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         if (e.pixmapSize.width != w.frameRect.width || e.pixmapSize.height != w.frameRect.height) e.pixmap.reset();
         if (!e.isStale && e.readRect == rect && e.image) {
             result[i].image = e.image;
+            result[i].version = e.version;
             continue;
         }
         if (!e.pixmap) {
@@ -161,11 +153,12 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
                 r.entry->image = nullptr;
                 continue;
             }
-            r.entry->image = imageFrom(segment_->data() + r.offset, int(r.rect.width), int(r.rect.height),
-                                       windows[r.index].depth == 32);
+            copyPixels(r.entry->image, segment_->data() + r.offset, int(r.rect.width), int(r.rect.height));
             r.entry->readRect = r.rect;
             r.entry->isStale = false;
+            r.entry->version = ++lastVersion_;
             result[r.index].image = r.entry->image;
+            result[r.index].version = r.entry->version;
         }
         next = end;
     }

@@ -24,6 +24,7 @@ struct WindowPicture {
     SharedImage image;
     Rect frame;  // capture space, where the image goes
     bool isOpaque = true;  // no alpha channel: every pixel covers what lies below
+    std::uint64_t version = 0;  // new with every reading, unique among all windows
 };
 
 // The pictures of the top-level windows, kept between frames and read again only when the
@@ -45,7 +46,8 @@ public:
     void forget(xcb_window_t frame);
 
     // The pictures of the windows, each clipped to `area`, in the order given; a window that
-    // cannot be read (vanished, unusual depth) gives a picture without image.
+    // cannot be read (vanished, unusual depth) gives a picture without image. A window read again
+    // is read into the image it had, so a picture stays valid only until the next call.
     std::vector<WindowPicture> pictures(const std::vector<X11TopLevel>& windows, const Rect& area);
 
 private:
@@ -54,7 +56,8 @@ private:
         XcbPixmap pixmap;
         Rect pixmapSize;  // width and height the pixmap was named at
         Rect readRect;    // window-local part the image holds
-        SharedImage image;
+        std::shared_ptr<Image> image;
+        std::uint64_t version = 0;
         bool isStale = true;
     };
     bool ensureSegment(std::size_t size);
@@ -62,6 +65,7 @@ private:
     const X11Connection& connection_;
     std::unordered_map<xcb_window_t, Entry> entries_;
     std::unique_ptr<X11ShmSegment> segment_;
+    std::uint64_t lastVersion_ = 0;
 };
 
 }  // namespace qm::x11
