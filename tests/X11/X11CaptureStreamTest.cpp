@@ -13,6 +13,8 @@ constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kM
 Point inside(const Rect& r, double dx, double dy) { return Point{r.x + dx, r.y + dy}; }
 std::uint32_t at(const Image& image, Point p) { return image.pixel(int(p.x), int(p.y)); }
 
+// What only the X11 service does beyond the contract every service keeps (CaptureServiceContract):
+// processes that quit, numbers handed out again, scaling, lost displays and monitors.
 // Alpha owns red R with green G overlapping it from the lower right; Beta owns blue B; this
 // process owns magenta M, standing in for the program's own window.
 class X11CaptureStreamTest : public X11StreamFixture {
@@ -54,51 +56,6 @@ protected:
     std::shared_ptr<const ShareableContent> snapshot;
     CaptureDisplayRef display;
 };
-
-TEST_P(X11CaptureStreamTest, EachFilterKindGivesTheRightPixels) {
-    const auto& c = *snapshot;
-    const auto A = applicationOf(c, alpha->pid()), B = applicationOf(c, beta->pid()), self = applicationOf(c, getpid());
-    struct Case {
-        const char* name;
-        ContentFilter filter;
-        std::uint32_t rOnly, overlap, gOnly, b, m;  // expected pixels; 0 is the transparent background
-    };
-    const std::vector<Case> cases = {
-        {"everything", ContentFilter::excludingWindows(display, {}), opaque(kRed), opaque(kGreen), opaque(kGreen),
-         opaque(kBlue), opaque(kMagenta)},
-        {"without G", ContentFilter::excludingWindows(display, {window(c, g)}), opaque(kRed), opaque(kRed), 0,
-         opaque(kBlue), opaque(kMagenta)},
-        {"without Alpha but G", ContentFilter::excludingApplications(display, {A}, {window(c, g)}), 0, opaque(kGreen),
-         opaque(kGreen), opaque(kBlue), opaque(kMagenta)},
-        {"without Alpha and self", ContentFilter::excludingApplications(display, {A, self}, {}), 0, 0, 0,
-         opaque(kBlue), 0},
-        {"only Beta and R", ContentFilter::includingApplications(display, {B}, {window(c, r)}), opaque(kRed),
-         opaque(kRed), 0, opaque(kBlue), 0},
-        {"only Alpha", ContentFilter::includingApplications(display, {A}, {}), opaque(kRed), opaque(kGreen),
-         opaque(kGreen), 0, 0},
-    };
-    ASSERT_TRUE(start(ContentFilter::excludingWindows(display, {}), fullDisplay()));
-    for (const auto& k : cases) {
-        update(k.filter);
-        const auto expected = [&](const Image& f) {
-            return at(f, rOnly()) == k.rOnly && at(f, overlap()) == k.overlap && at(f, gOnly()) == k.gOnly &&
-                   at(f, bPoint()) == k.b && at(f, mPoint()) == k.m;
-        };
-        // A change makes a frame under the new filter.
-        alpha->paint(r, kRed);
-        const auto frame = frameWhere(expected, 5s);
-        ASSERT_TRUE(frame) << k.name;
-        EXPECT_EQ(frame->width, 1920);
-        EXPECT_EQ(frame->pixel(1900, 1000), 0u) << k.name;  // nothing there: transparent
-        // No frame delivered under this filter shows an excluded colour anywhere.
-        std::set<std::uint32_t> forbidden;
-        if (k.rOnly != opaque(kRed) && k.overlap != opaque(kRed)) forbidden.insert(opaque(kRed));
-        if (k.overlap != opaque(kGreen)) forbidden.insert(opaque(kGreen));
-        if (k.b != opaque(kBlue)) forbidden.insert(opaque(kBlue));
-        if (k.m != opaque(kMagenta)) forbidden.insert(opaque(kMagenta));
-        expectNoFrameShows(forbidden, k.name);
-    }
-}
 
 TEST_P(X11CaptureStreamTest, ChangesWhileStreamingNeverLetAnExcludedPixelIn) {
     // D's window is shown singly; E will get its number once D is gone.
@@ -181,21 +138,6 @@ TEST_P(X11CaptureStreamTest, ConfigurationUpdatesScaleTheSourceInPlace) {
     ASSERT_FALSE(frames.empty());
     for (const auto& f : frames) EXPECT_EQ(f.screenCaptureFrameStatusRawValue(), std::int64_t(FrameStatus::idle));
     EXPECT_LE(frames.size(), 4u);
-}
-
-TEST_P(X11CaptureStreamTest, StopEndsTheFrames) {
-    ASSERT_TRUE(start(ContentFilter::excludingWindows(display, {}), fullDisplay()));
-    ASSERT_TRUE(frameWhere([](const Image&) { return true; }, 5s));
-    const Status stopped = await([&](StatusHandler done) { stream->stopCapture(done); });
-    EXPECT_TRUE(stopped);
-    const auto count = recorder->count();
-    for (int i = 0; i < 10; ++i) {
-        alpha->paint(r, i % 2 ? kRed : kYellow);
-        runFor(30ms);
-    }
-    EXPECT_EQ(recorder->count(), count);
-    EXPECT_FALSE(recorder->stopError());
-    stream.reset();
 }
 
 TEST_P(X11CaptureStreamTest, ALostDisplayEndsTheStreamWithAnError) {

@@ -46,8 +46,10 @@ void splitIntoTwoMonitors(const std::string& display) {
 void deleteMonitor(const std::string& display, const std::string& name) { xrandr(display, {"--delmonitor", name}); }
 
 void FrameRecorder::didOutputSampleBuffer(CaptureStream&, const SampleBuffer& buffer, StreamOutputType) {
+    SharedImage copy = buffer.image() ? std::make_shared<const Image>(*buffer.image()) : nullptr;
+    SampleBuffer kept(std::move(copy), buffer.screenCaptureFrameStatusRawValue(), buffer.isDataReady());
     std::lock_guard lock(mutex_);
-    frames_.push_back(buffer);
+    frames_.push_back(std::move(kept));
 }
 
 void FrameRecorder::didStopWithError(CaptureStream&, const Error& error) {

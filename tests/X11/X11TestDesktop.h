@@ -30,7 +30,8 @@ struct X11TestDesktop {
 void splitIntoTwoMonitors(const std::string& display);
 void deleteMonitor(const std::string& display, const std::string& name);
 
-// Records what a stream hands out, from whatever thread.
+// Records what a stream hands out, from whatever thread. Pictures are copied and let go at once, so
+// the stream reuses its frame buffers as it does for a real consumer.
 class FrameRecorder final : public StreamOutput, public StreamDelegate {
 public:
     void didOutputSampleBuffer(CaptureStream&, const SampleBuffer& buffer, StreamOutputType) override;
