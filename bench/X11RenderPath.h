@@ -2,7 +2,10 @@
 
 // The other way to make a frame: compose the windows on the X server with RENDER into one pixmap
 // and read that, instead of reading each window and compositing here. Measured against the
-// stream so the cheaper one is kept; the stream does not use it.
+// stream so the cheaper one is kept; the stream does not use it. Reading the whole composed frame
+// costs several times more than the stream; composing and reading only the changed parts costs
+// about what the stream does, and puts the work on the X server, which every other client of the
+// desktop waits on. So the stream composites on its own thread.
 #include <sys/ipc.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
