@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,8 @@ pid_t startXvfb(std::string& display) {
     if (pipe(fds) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        // Nothing of the bench outlives it, even when it is killed.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         close(fds[0]);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
@@ -96,6 +99,7 @@ xcb_window_t makeWindow(xcb_connection_t* c, xcb_screen_t* s, int x, int y, int 
 pid_t startAnimator(const std::string& display) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t a = makeWindow(c, s, 200, 200, 320, 240, 0xff0000);
@@ -173,6 +177,7 @@ bool measureX11grab(const std::string& display, pid_t server, Figures& f) {
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(out[1], 1);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
