@@ -8,6 +8,7 @@
 
 #include "Platform/CaptureAsync.h"
 #include "Runtime/ManualRunLoop.h"
+#include "Runtime/ManualSerialQueue.h"
 #include "Runtime/SerialQueue.h"
 #include "Support/FakeDesktopBuilder.h"
 #include "Support/FakeDesktopRecorders.h"
@@ -228,23 +229,8 @@ TEST_F(FakeCaptureServiceTest, UpdatesApplyWhenTheyCompleteAndNotWhenTheyFail) {
 }
 
 // A sample queue whose jobs wait until the test runs them.
-class HeldSerialQueue final : public SerialQueue {
-public:
-    void async(std::function<void()> job) override { jobs_.push_back(std::move(job)); }
-    const std::string& label() const override { return label_; }
-    void runAll() {
-        auto jobs = std::move(jobs_);
-        jobs_.clear();
-        for (auto& job : jobs) job();
-    }
-
-private:
-    std::string label_ = "held";
-    std::vector<std::function<void()>> jobs_;
-};
-
 TEST_F(FakeCaptureServiceTest, StopLetsQueuedFramesThroughOnlyUntilItCompletes) {
-    auto held = std::make_shared<HeldSerialQueue>();
+    auto held = std::make_shared<ManualSerialQueue>("held");
     const auto made = service.makeStream(everything(), configuration(20, 16), delegate);
     auto stream = service.lastStream();
     ASSERT_TRUE(stream->addStreamOutput(output, StreamOutputType::screen, held).ok());
@@ -279,7 +265,7 @@ TEST_F(FakeCaptureServiceTest, StopLetsQueuedFramesThroughOnlyUntilItCompletes) 
 }
 
 TEST_F(FakeCaptureServiceTest, AFrameStillOnTheQueueWhenStopCompletesIsDropped) {
-    auto held = std::make_shared<HeldSerialQueue>();
+    auto held = std::make_shared<ManualSerialQueue>("held");
     const auto made = service.makeStream(everything(), configuration(20, 16), delegate);
     auto stream = service.lastStream();
     ASSERT_TRUE(stream->addStreamOutput(output, StreamOutputType::screen, held).ok());
