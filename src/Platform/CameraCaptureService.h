@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Image.h"
 #include "Runtime/Result.h"
+#include "Runtime/Subscription.h"
 
 namespace qm {
 
@@ -17,6 +19,9 @@ struct CameraDevice {
     std::string localizedName;  // for display
     bool operator==(const CameraDevice&) const = default;
 };
+
+// Receives the frames of a running session on the camera's own thread (BGRA); it must not block.
+using CameraFrameSink = std::function<void(const SharedImage& frame)>;
 
 // The camera input of a session.
 class CameraInput {
@@ -43,6 +48,9 @@ public:
     virtual void addOutput(std::shared_ptr<CameraOutput> output) = 0;
     virtual void removeOutput(const std::shared_ptr<CameraOutput>& output) = 0;
     virtual bool isRunning() const = 0;  // thread-safe
+    // Every sink receives every frame, the same shared image for all, until its subscription ends;
+    // after the cancel returns the sink is not called again. Thread-safe.
+    [[nodiscard]] virtual Subscription addFrameSink(CameraFrameSink sink) = 0;
     virtual void startRunning() = 0;
     virtual void stopRunning() = 0;
 };

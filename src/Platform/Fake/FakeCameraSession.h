@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/CameraCaptureService.h"
+#include "Platform/CameraFrameFanOut.h"
 
 namespace qm {
 
@@ -42,6 +43,21 @@ class FakeCameraSession final : public CameraSession {
         isRunning_ = false;
     }
 
+    Subscription addFrameSink(CameraFrameSink sink) override { return frames_.add(std::move(sink)); }
+    // Hands a frame to every sink, as the camera's thread would; only while running.
+    void deliverFrame(const SharedImage& frame) const {
+        if (isRunning_) frames_.deliver(frame);
+    }
+    // A frame whose pixels tell its index: vertical bars of the index's colour on a dark ground.
+    static SharedImage patternedFrame(int width, int height, std::uint32_t index) {
+        auto image = Image::make(width, height);
+        const std::uint32_t bar = 0xff000000u | ((index * 0x3f1d27u) & 0x00ffffffu) | 0x00202020u;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) image.setPixel(x, y, (x / 8) % 2 ? bar : 0xff101010u);
+        return std::make_shared<const Image>(std::move(image));
+    }
+    std::size_t frameSinkCount() const { return frames_.sinkCount(); }
+
     const std::vector<std::shared_ptr<CameraInput>>& inputs() const { return inputs_; }
     const std::vector<std::shared_ptr<CameraOutput>>& outputs() const { return outputs_; }
     int startCount() const { return startCount_; }
@@ -52,6 +68,7 @@ class FakeCameraSession final : public CameraSession {
     bool acceptsOutputs_;
     std::vector<std::shared_ptr<CameraInput>> inputs_;
     std::vector<std::shared_ptr<CameraOutput>> outputs_;
+    CameraFrameFanOut frames_;
     std::atomic<bool> isRunning_ = false;
     std::atomic<int> startCount_ = 0;
     std::atomic<int> stopCount_ = 0;
