@@ -46,6 +46,12 @@ void WindowRegistry::registerWindow(const std::shared_ptr<ManagedWindow>& window
             });
         }));
     }
+    // The system can recreate a window under a new number; the set of numbers must follow it.
+    record.registrations.push_back(window->subscribe(ManagedWindowEvent::didChangeWindowNumber, [weak, loop] {
+        loop->post([weak] {
+            if (auto self = weak.lock()) self->refreshWindowNumbers();
+        });
+    }));
     records_[kind] = std::move(record);
     refreshWindowNumbers();
     refreshVisibility();

@@ -17,7 +17,8 @@ using Kinds = std::set<ManagedWindowKind>;
 using Numbers = std::set<std::uint32_t>;
 
 constexpr ManagedWindowEvent kAllEvents[] = {
-    ManagedWindowEvent::willClose, ManagedWindowEvent::didMiniaturize, ManagedWindowEvent::didDeminiaturize};
+    ManagedWindowEvent::willClose, ManagedWindowEvent::didMiniaturize, ManagedWindowEvent::didDeminiaturize,
+    ManagedWindowEvent::didChangeWindowNumber};
 
 class WindowRegistryTest : public ::testing::Test {
   protected:
@@ -147,6 +148,18 @@ TEST_F(WindowRegistryTest, AWindowRegisteredWhileAnEarlierOneClosesIsKept) {
     loop.runUntilIdle();
     EXPECT_FALSE(registry->hasWindow(ManagedWindowKind::output));
     EXPECT_TRUE(registry->windowNumbers().get().empty());
+}
+
+TEST_F(WindowRegistryTest, AWindowRecreatedUnderANewNumberIsCountedByItsNewNumber) {
+    auto control = makeWindow(7, "control");
+    auto output = makeWindow(8, "output");
+    registry->registerWindow(control, ManagedWindowKind::simpleControl);
+    registry->registerWindow(output, ManagedWindowKind::output);
+    loop.runUntilIdle();
+    control->changeWindowNumber(17);
+    EXPECT_EQ(registry->windowNumbers().get(), (Numbers{7, 8}));  // on a later turn
+    loop.runUntilIdle();
+    EXPECT_EQ(registry->windowNumbers().get(), (Numbers{8, 17}));
 }
 
 TEST_F(WindowRegistryTest, AWindowThatIsGoneCountsAsNoWindow) {
