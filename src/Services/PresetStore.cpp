@@ -51,8 +51,10 @@ std::optional<std::string> canvasFileName(std::string_view relativePath) {
 
 }  // namespace
 
-PresetStore::PresetStore(std::shared_ptr<FileSystem> fileSystem, UuidSource newUuid)
+PresetStore::PresetStore(std::shared_ptr<FileSystem> fileSystem,
+                         std::shared_ptr<const ImageLoader> imageLoader, UuidSource newUuid)
     : fileSystem_(std::move(fileSystem)),
+      imageLoader_(std::move(imageLoader)),
       logger_("Persistence"),
       newUuid_(newUuid ? std::move(newUuid) : UuidSource(randomUuidText)),
       applicationSupportDirectory_(fileSystem_->userDataDirectory()) {}
@@ -132,11 +134,12 @@ void PresetStore::saveState(const PersistedAppState& state) {
 }
 
 Result<CanvasBackgroundSelection> PresetStore::importCanvasBackground(const fs::path& source) {
-    // The header is checked on the very bytes that are copied, so the file cannot change in between.
+    // Decoded from the very bytes that are copied, so the file cannot change in between. Only formats
+    // whose header we know pass to the decoder; the decoder then proves that the whole file is an image.
     auto bytes = fileSystem_->readFile(source, kMaxCanvasImageBytes);
-    if (!bytes) return makeError(PresetStoreError::invalidCanvasBackground);
-    const auto info = sniffImageFile(bytes.value());
-    if (!info || info->width <= 1 || info->height <= 1)
+    if (!bytes || !sniffImageFile(bytes.value())) return makeError(PresetStoreError::invalidCanvasBackground);
+    const SharedImage image = imageLoader_->decode(bytes.value());
+    if (!image || image->width <= 1 || image->height <= 1)
         return makeError(PresetStoreError::invalidCanvasBackground);
 
     const auto folder = programFolder();

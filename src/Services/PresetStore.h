@@ -10,6 +10,7 @@
 #include "Model/CanvasBackgroundSelection.h"
 #include "Model/PersistedAppState.h"
 #include "Platform/FileSystem.h"
+#include "Platform/ImageLoader.h"
 #include "Runtime/Logger.h"
 #include "Runtime/Result.h"
 #include "Services/PresetStoreError.h"
@@ -26,8 +27,10 @@ class PresetStore {
     static constexpr std::string_view kStateFileName = "QuillomereState.json";
     static constexpr std::string_view kCanvasFolderName = "CanvasBackgrounds";
 
-    // Touches no file. `newUuid` names imported images (random by default).
-    explicit PresetStore(std::shared_ptr<FileSystem> fileSystem, UuidSource newUuid = {});
+    // Touches no file. `imageLoader` decides what counts as an image; `newUuid` names imported images
+    // (random by default).
+    PresetStore(std::shared_ptr<FileSystem> fileSystem, std::shared_ptr<const ImageLoader> imageLoader,
+                UuidSource newUuid = {});
 
     // The saved state with its presets normalised; the default state when there is no file or it cannot
     // be read (logged). An unreadable file is kept aside, under a name that says so, by the next save.
@@ -36,9 +39,9 @@ class PresetStore {
     // Replaces the file atomically; a failure is logged and the previous file stays.
     void saveState(const PersistedAppState& state);
 
-    // Copies an image file into the canvas folder under a new name. Fails with
-    // PresetStoreError::invalidCanvasBackground for anything but an image larger than 1 by 1 pixels,
-    // else with the file system's error.
+    // Copies an image file into the canvas folder under a new name: the file is read once, and the bytes
+    // that decoded are the bytes stored. Fails with PresetStoreError::invalidCanvasBackground for anything
+    // but a whole image larger than 1 by 1 pixels, else with the file system's error.
     Result<CanvasBackgroundSelection> importCanvasBackground(const std::filesystem::path& source);
 
     // The stored image of a selection's relative path: only "CanvasBackgrounds/" followed by a plain file
@@ -50,6 +53,7 @@ class PresetStore {
     Status keepUnreadableFile(const std::filesystem::path& folder);
 
     std::shared_ptr<FileSystem> fileSystem_;
+    std::shared_ptr<const ImageLoader> imageLoader_;
     Logger logger_;
     UuidSource newUuid_;
     std::optional<std::filesystem::path> applicationSupportDirectory_;

@@ -12,12 +12,12 @@ namespace fs = std::filesystem;
 using test::readBytes;
 using test::writeBytes;
 
-const fs::path kImages = fs::path(__FILE__).parent_path().parent_path() / "Platform" / "data";
+const fs::path kImages = test::kSampleImages;
 const std::string kInvalid = "Quillomere only accepts image files for the custom background canvas.";
 
 class PresetStoreCanvasTest : public test::PresetStoreTestBase {
   protected:
-    PresetStore store{fileSystem};
+    PresetStore store{fileSystem, images};
     const std::string png = readBytes(kImages / "sample.png");
 
     fs::path canvasFolder() const { return folder() / "CanvasBackgrounds"; }
@@ -46,6 +46,8 @@ TEST_F(PresetStoreCanvasTest, ImportsARealImageUnderANewName) {
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(*url, folder() / *selection.imageRelativePath);
     EXPECT_EQ(readBytes(*url), png);
+    EXPECT_EQ(images->decodedBytes(), std::vector<std::string>{png});  // the stored bytes were decoded
+    EXPECT_EQ(fileSystem->readCount(temp / "picked" / "Holiday Photo.png"), 1);
     EXPECT_TRUE(persistenceLog().empty());
 
     const auto again = store.importCanvasBackground(picked("Holiday Photo.png", png));
@@ -104,6 +106,9 @@ TEST_F(PresetStoreCanvasTest, AnythingButARealImageIsRefused) {
         {"a one-pixel image", kImages / "one-pixel.png"},
         {"an image one pixel high", kImages / "one-row.png"},
         {"a PNG cut after its signature", picked("cut.png", png.substr(0, 8))},
+        // A whole header with no image data: only decoding tells.
+        {"a PNG cut after its header", picked("cut.png", png.substr(0, 33))},
+        {"a PNG with its last byte lost", picked("cut.png", png.substr(0, png.size() - 1))},
         {"a missing file", temp / "picked" / "missing.png"},
         {"a folder", temp / "picked" / "folder.png"},
         {"a pipe", temp / "picked" / "pipe.png"},
@@ -117,8 +122,22 @@ TEST_F(PresetStoreCanvasTest, AnythingButARealImageIsRefused) {
     EXPECT_FALSE(fs::exists(canvasFolder()));  // nothing was stored
 }
 
+// The source changes under the import just after it was read: the copy holds what was decoded.
+TEST_F(PresetStoreCanvasTest, TheCopyHoldsTheBytesThatWereChecked) {
+    const std::string jpeg = readBytes(kImages / "sample.jpg");
+    const fs::path source = picked("photo.png", png);
+    fileSystem->afterRead = [&](const fs::path& path) {
+        if (path == source) writeBytes(source, jpeg);
+    };
+    const auto result = store.importCanvasBackground(source);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(readBytes(folder() / *result.value().imageRelativePath), png);
+    EXPECT_EQ(fileSystem->readCount(source), 1);
+}
+
 TEST_F(PresetStoreCanvasTest, AnExistingFileOfTheNewNameIsReplaced) {
-    PresetStore fixedNames(fileSystem, [] { return std::string("0F8FAD5B-D9CB-469F-A165-70867728950E"); });
+    PresetStore fixedNames(fileSystem, images,
+                           [] { return std::string("0F8FAD5B-D9CB-469F-A165-70867728950E"); });
     const fs::path target = canvasFolder() / "0f8fad5b-d9cb-469f-a165-70867728950e.png";
     writeBytes(target, "old");
     const auto result = fixedNames.importCanvasBackground(picked("new.png", png));

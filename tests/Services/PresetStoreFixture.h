@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Platform/PosixFileSystem.h"
 #include "Services/PresetStore.h"
 #include "Support/LogCapture.h"
+#include "Support/SampleImages.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace qm::test {
@@ -24,6 +27,13 @@ class FaultyFileSystem final : public FileSystem {
     bool failsWriteTemporaryFile = false;
     bool failsReplace = false;
     bool failsMoveWithoutReplacing = false;
+    // Runs after every read, as another program changing the file then would.
+    std::function<void(const std::filesystem::path&)> afterRead;
+
+    int readCount(const std::filesystem::path& path) const {
+        const auto found = reads_.find(path);
+        return found == reads_.end() ? 0 : found->second;
+    }
 
     std::optional<std::filesystem::path> userDataDirectory() const override {
         return real_.userDataDirectory();
@@ -37,7 +47,10 @@ class FaultyFileSystem final : public FileSystem {
         return real_.createDirectories(path);
     }
     Result<std::string> readFile(const std::filesystem::path& path, std::size_t maxBytes) const override {
-        return real_.readFile(path, maxBytes);
+        ++reads_[path];
+        auto bytes = real_.readFile(path, maxBytes);
+        if (afterRead) afterRead(path);
+        return bytes;
     }
     Result<std::filesystem::path> writeTemporaryFile(const std::filesystem::path& directory,
                                                      std::string_view prefix,
@@ -60,6 +73,7 @@ class FaultyFileSystem final : public FileSystem {
 
   private:
     PosixFileSystem real_;
+    mutable std::map<std::filesystem::path, int> reads_;
 };
 
 class PresetStoreTestBase : public ::testing::Test {
@@ -69,7 +83,12 @@ class PresetStoreTestBase : public ::testing::Test {
     std::shared_ptr<FaultyFileSystem> fileSystem =
         std::make_shared<FaultyFileSystem>(PosixFileSystem::Locations{temp / "data", temp / "tmp"});
 
-    void SetUp() override { std::filesystem::create_directory(temp / "tmp"); }
+    std::shared_ptr<FakeImageLoader> images = std::make_shared<FakeImageLoader>();
+
+    void SetUp() override {
+        std::filesystem::create_directory(temp / "tmp");
+        addSampleImages(*images);
+    }
 
     std::filesystem::path folder() const { return temp / "data" / "Quillomere"; }
     std::filesystem::path stateFile() const { return folder() / "QuillomereState.json"; }

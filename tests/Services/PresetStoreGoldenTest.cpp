@@ -21,12 +21,12 @@ class PresetStoreGoldenTest : public test::PresetStoreTestBase {
     PersistedAppState load(const std::string& name) {
         fs::create_directories(folder());
         fs::copy_file(kData / name, stateFile());
-        auto state = PresetStore(fileSystem).loadState();
+        auto state = PresetStore(fileSystem, images).loadState();
         EXPECT_TRUE(persistenceLog().empty()) << persistenceLog().front();
         return state;
     }
     void expectSavedAs(const PersistedAppState& state, const std::string& golden) {
-        PresetStore(fileSystem).saveState(state);
+        PresetStore(fileSystem, images).saveState(state);
         EXPECT_EQ(readBytes(stateFile()), readBytes(kData / golden));
     }
 };

@@ -35,7 +35,7 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 
 class PresetStoreTest : public test::PresetStoreTestBase {
   protected:
-    PresetStore store{fileSystem};
+    PresetStore store{fileSystem, images};
 };
 
 TEST_F(PresetStoreTest, FirstLaunchReadsDefaultsSilentlyAndTouchesNothing) {
@@ -56,7 +56,7 @@ TEST_F(PresetStoreTest, SavesSortedIndentedJsonAndReadsItBack) {
     EXPECT_LT(text.find("\"isAlwaysOnTop\""), text.find("\"outputContentMode\""));
     EXPECT_NE(text.find("\"lastUpdated\": \"2024-05-01T09:00:00Z\""), std::string::npos);  // whole seconds
 
-    const auto read = PresetStore(fileSystem).loadState();
+    const auto read = PresetStore(fileSystem, images).loadState();
     auto expected = state;
     expected.presets.back().lastUpdated = floor<seconds>(expected.presets.back().lastUpdated);
     EXPECT_EQ(json(read), json(expected));
@@ -82,7 +82,7 @@ TEST_F(PresetStoreTest, UnreadableFilesGiveTheDefaultStateLoggedOnce) {
     for (const auto& [name, content] : cases) {
         writeBytes(stateFile(), content);
         log->clear();
-        EXPECT_EQ(json(PresetStore(fileSystem).loadState()), json(PersistedAppState::defaultState())) << name;
+        EXPECT_EQ(json(PresetStore(fileSystem, images).loadState()), json(PersistedAppState::defaultState())) << name;
         const auto messages = persistenceLog();
         ASSERT_EQ(messages.size(), 1u) << name;
         EXPECT_TRUE(startsWith(messages[0], kLoadFailure)) << messages[0];
@@ -93,7 +93,7 @@ TEST_F(PresetStoreTest, UnreadableFilesGiveTheDefaultStateLoggedOnce) {
     fs::remove(stateFile());
     fs::create_directory(stateFile());
     log->clear();
-    EXPECT_EQ(json(PresetStore(fileSystem).loadState()), json(PersistedAppState::defaultState()));
+    EXPECT_EQ(json(PresetStore(fileSystem, images).loadState()), json(PersistedAppState::defaultState()));
     EXPECT_EQ(persistenceLog().size(), 1u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(PresetStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstSave) {
     // A later unreadable file gets a name of its own; the earlier copy stays as it was.
     const std::string second = "{\"policy\": null}";
     writeBytes(stateFile(), second);
-    PresetStore nextLaunch(fileSystem);
+    PresetStore nextLaunch(fileSystem, images);
     (void)nextLaunch.loadState();
     nextLaunch.saveState(sampleState());
     EXPECT_EQ(folderEntries(),
@@ -147,12 +147,12 @@ TEST_F(PresetStoreTest, AFileThatCannotBeKeptIsNotOverwritten) {
     fileSystem->failsMoveWithoutReplacing = false;  // the next save tries again
     store.saveState(sampleState());
     EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), "garbage");
-    EXPECT_EQ(PresetStore(fileSystem).loadState().selectedDisplayID, 7u);
+    EXPECT_EQ(PresetStore(fileSystem, images).loadState().selectedDisplayID, 7u);
 }
 
 TEST_F(PresetStoreTest, AFileReadWellIsNeverKeptAside) {
     store.saveState(sampleState());
-    PresetStore nextLaunch(fileSystem);
+    PresetStore nextLaunch(fileSystem, images);
     (void)nextLaunch.loadState();
     nextLaunch.saveState(PersistedAppState::defaultState());
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"QuillomereState.json"});
@@ -202,7 +202,7 @@ TEST_F(PresetStoreTest, InvalidUtf8IsRepairedInsteadOfFailingTheSave) {
     store.saveState(state);
     EXPECT_TRUE(persistenceLog().empty());
 
-    const auto read = PresetStore(fileSystem).loadState();
+    const auto read = PresetStore(fileSystem, images).loadState();
     ASSERT_TRUE(persistenceLog().empty());
     ASSERT_EQ(read.policy.blockList.windows.size(), 1u);
     const auto& window = *read.policy.blockList.windows.begin();
@@ -221,7 +221,7 @@ class PresetStoreFallbackTest : public test::PresetStoreTestBase {
 };
 
 TEST_F(PresetStoreFallbackTest, WithoutADataFolderTheStateGoesToAPrivateFolder) {
-    PresetStore store(noDataFolder);
+    PresetStore store(noDataFolder, images);
     EXPECT_EQ(json(store.loadState()), json(PersistedAppState::defaultState()));
     store.saveState(sampleState());
     EXPECT_TRUE(persistenceLog().empty());
@@ -232,7 +232,7 @@ TEST_F(PresetStoreFallbackTest, WithoutADataFolderTheStateGoesToAPrivateFolder) 
     ASSERT_EQ(::lstat(privateFolder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(info.st_uid, geteuid());
-    EXPECT_EQ(PresetStore(noDataFolder).loadState().selectedDisplayID, 7u);
+    EXPECT_EQ(PresetStore(noDataFolder, images).loadState().selectedDisplayID, 7u);
 }
 
 TEST_F(PresetStoreFallbackTest, APlantedLinkDoesNotCatchTheState) {
@@ -241,12 +241,12 @@ TEST_F(PresetStoreFallbackTest, APlantedLinkDoesNotCatchTheState) {
     fs::permissions(trap, fs::perms::owner_all);
     fs::create_directory_symlink(trap, privateFolder);
 
-    PresetStore store(noDataFolder);
+    PresetStore store(noDataFolder, images);
     (void)store.loadState();
     store.saveState(sampleState());
     EXPECT_TRUE(persistenceLog().empty());
     EXPECT_TRUE(fs::is_empty(trap));
-    EXPECT_EQ(PresetStore(noDataFolder).loadState().selectedDisplayID, 7u);  // same launch, same folder
+    EXPECT_EQ(PresetStore(noDataFolder, images).loadState().selectedDisplayID, 7u);  // same launch, same folder
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Model/PersistedAppState.h"
 #include "Platform/Compositor.h"
+#include "Support/SampleImages.h"
 
 namespace qm::test {
 
@@ -43,7 +44,8 @@ void CoreFixture::compose() {
     permissionManager =
         PermissionManager::create(loop, permissionProbe, applicationEvents, permissionQueue, settingsOpener);
     // Imported images get known names: 00000000-0000-4000-8000-000000000001 and on.
-    presetStore = std::make_shared<PresetStore>(fileSystem, [this] {
+    addSampleImages(*imageLoader);
+    presetStore = std::make_shared<PresetStore>(fileSystem, imageLoader, [this] {
         const std::string number = std::to_string(++importedImages);
         return "00000000-0000-4000-8000-" + std::string(12 - number.size(), '0') + number;
     });

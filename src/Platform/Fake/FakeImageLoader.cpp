@@ -12,4 +12,10 @@ SharedImage FakeImageLoader::load(const std::filesystem::path& path) const {
     return found == images_.end() ? nullptr : found->second;
 }
 
+SharedImage FakeImageLoader::decode(std::string_view bytes) const {
+    decoded_.emplace_back(bytes);
+    const auto found = encoded_.find(bytes);
+    return found == encoded_.end() ? nullptr : found->second;
+}
+
 }  // namespace qm
