@@ -90,6 +90,10 @@ class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
     const Published<std::optional<std::string>>& activePresetID() const { return activePresetID_; }
 
     const std::shared_ptr<WindowRegistry>& windowRegistry() const { return windowRegistry_; }
+    // The views ask for the permission and open its settings through it.
+    const std::shared_ptr<PermissionManager>& permissionManager() const { return permissionManager_; }
+    // The clock that dates saved presets, so the views tell how long ago on the same clock.
+    const std::shared_ptr<const WallClock>& wallClock() const { return wallClock_; }
     AppListViewModel& appListViewModel() { return *appListViewModel_; }
 
     // Session and capture updates.
@@ -116,6 +120,13 @@ class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
     bool isAppListed(const ShareableApp& app) const;
     void toggleWindow(const ShareableWindow& window, const ShareableApp& app);
     SourceVisibilityState visibilityState(const ShareableApp& app) const;
+    // isAppListed and visibilityState of each application, in order, with the catalog read once for
+    // all of them: the source list asks for every card on every sync.
+    struct SourceCheck {
+        bool isListed = false;
+        SourceVisibilityState visibility = SourceVisibilityState::hidden;
+    };
+    std::vector<SourceCheck> sourceChecks(const std::vector<ShareableApp>& apps) const;
 
     // Texts of the deck and its popovers, computed on every read.
     std::string selectedDisplayName() const;
@@ -156,6 +167,8 @@ class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
     void writeState();
     const ShareableCatalog& currentCatalog() const;
     std::vector<ShareableApp> applicationsOnSelectedDisplay() const;
+    static std::vector<WindowIdentity> windowIdentities(const ShareableApp& app, const ShareableApp* entry);
+    SourceCheck sourceCheck(const ShareableApp& app, const std::vector<WindowIdentity>& identities) const;
     const SharePreset* preset(const std::string& id) const;
 
     RunLoop* loop_;

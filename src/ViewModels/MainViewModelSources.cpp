@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/SourceRules.h"
 
 namespace qm {
+
+std::vector<WindowIdentity> MainViewModel::windowIdentities(const ShareableApp& app, const ShareableApp* entry) {
+    const std::vector<ShareableWindow>& windows = entry ? entry->windows : app.windows;
+    std::vector<WindowIdentity> identities;
+    identities.reserve(windows.size());
+    for (const auto& window : windows) identities.push_back(windowIdentity(window));
+    return identities;
+}
 
 std::vector<WindowIdentity> MainViewModel::windowIdentities(const ShareableApp& app) const {
     // The catalog's entry for the selected display, when it still lists the application.
@@ -14,20 +23,31 @@ std::vector<WindowIdentity> MainViewModel::windowIdentities(const ShareableApp& 
     const auto entry = std::find_if(onDisplay.begin(), onDisplay.end(), [&](const ShareableApp& candidate) {
         return candidate.identity == app.identity;
     });
-    const std::vector<ShareableWindow>& windows = entry != onDisplay.end() ? entry->windows : app.windows;
-    std::vector<WindowIdentity> identities;
-    identities.reserve(windows.size());
-    for (const auto& window : windows) identities.push_back(windowIdentity(window));
-    return identities;
+    return windowIdentities(app, entry != onDisplay.end() ? &*entry : nullptr);
+}
+
+MainViewModel::SourceCheck MainViewModel::sourceCheck(const ShareableApp& app,
+                                                      const std::vector<WindowIdentity>& identities) const {
+    const RuleSet& rules = policy_.get().activeRules();
+    const auto listedWindows =
+        std::count_if(identities.begin(), identities.end(),
+                      [&](const WindowIdentity& identity) { return isListed(rules, identity); });
+    SourceCheck check;
+    check.isListed = rules.applications.contains(app.identity) ||
+                     (!identities.empty() && listedWindows == static_cast<std::ptrdiff_t>(identities.size()));
+    const bool allowList = policy_.get().mode == VisibilityMode::allowList;
+    if (check.isListed) {
+        check.visibility = allowList ? SourceVisibilityState::shown : SourceVisibilityState::hidden;
+    } else if (listedWindows > 0) {
+        check.visibility = SourceVisibilityState::partial;
+    } else {
+        check.visibility = allowList ? SourceVisibilityState::hidden : SourceVisibilityState::shown;
+    }
+    return check;
 }
 
 bool MainViewModel::isAppListed(const ShareableApp& app) const {
-    const RuleSet& rules = policy_.get().activeRules();
-    if (rules.applications.contains(app.identity)) return true;
-    const std::vector<WindowIdentity> identities = windowIdentities(app);
-    return !identities.empty() &&
-           std::all_of(identities.begin(), identities.end(),
-                       [&](const WindowIdentity& identity) { return isListed(rules, identity); });
+    return sourceCheck(app, windowIdentities(app)).isListed;
 }
 
 void MainViewModel::toggleWindow(const ShareableWindow& window, const ShareableApp& app) {
@@ -45,18 +65,22 @@ void MainViewModel::toggleWindow(const ShareableWindow& window, const ShareableA
 }
 
 SourceVisibilityState MainViewModel::visibilityState(const ShareableApp& app) const {
-    const RuleSet& rules = policy_.get().activeRules();
-    const std::vector<WindowIdentity> identities = windowIdentities(app);
-    const auto listedWindows =
-        std::count_if(identities.begin(), identities.end(),
-                      [&](const WindowIdentity& identity) { return isListed(rules, identity); });
-    const bool listed = isAppListed(app);
-    if (policy_.get().mode == VisibilityMode::allowList) {
-        if (listed) return SourceVisibilityState::shown;
-        return listedWindows > 0 ? SourceVisibilityState::partial : SourceVisibilityState::hidden;
+    return sourceCheck(app, windowIdentities(app)).visibility;
+}
+
+std::vector<MainViewModel::SourceCheck> MainViewModel::sourceChecks(const std::vector<ShareableApp>& apps) const {
+    const std::vector<ShareableApp> onDisplay = applicationsOnSelectedDisplay();
+    // The first entry of each identity, as the single lookup takes it.
+    std::unordered_map<AppIdentity, const ShareableApp*> entries;
+    entries.reserve(onDisplay.size());
+    for (const auto& candidate : onDisplay) entries.emplace(candidate.identity, &candidate);
+    std::vector<SourceCheck> checks;
+    checks.reserve(apps.size());
+    for (const auto& app : apps) {
+        const auto entry = entries.find(app.identity);
+        checks.push_back(sourceCheck(app, windowIdentities(app, entry != entries.end() ? entry->second : nullptr)));
     }
-    if (listed) return SourceVisibilityState::hidden;
-    return listedWindows > 0 ? SourceVisibilityState::partial : SourceVisibilityState::shown;
+    return checks;
 }
 
 std::string MainViewModel::selectedDisplayName() const {

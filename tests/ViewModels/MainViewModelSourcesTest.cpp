@@ -90,7 +90,31 @@ TEST_F(MainViewModelSourcesTest, VisibilityStates) {
         setPolicy(policy);
         EXPECT_EQ(model().isAppListed(editor), c.listed) << c.label;
         EXPECT_EQ(model().visibilityState(editor), c.state) << c.label;
+        // The batch for the list answers the same, also for an entry a search left with one window:
+        // both count every window the catalog lists for the application.
+        ShareableApp searched = editor;
+        searched.windows.resize(1);
+        const auto checks = model().sourceChecks({editor, searched});
+        ASSERT_EQ(checks.size(), 2u);
+        for (const auto& check : checks) {
+            EXPECT_EQ(check.isListed, c.listed) << c.label;
+            EXPECT_EQ(check.visibility, c.state) << c.label;
+        }
     }
+}
+
+TEST_F(MainViewModelSourcesTest, SourceChecksOfAnApplicationTheCatalogNoLongerLists) {
+    ShareableApp gone = app(CoreFixture::editor());
+    gone.identity = AppIdentity{"org.example.Gone", "Gone"};
+    for (auto& w : gone.windows) w.application = gone.identity;
+    VisibilityPolicy policy;
+    policy.allowList.windows.insert(WindowIdentity{gone.identity, gone.windows[0].title, gone.windows[0].id});
+    setPolicy(policy);
+    const auto checks = model().sourceChecks({gone});
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].isListed, model().isAppListed(gone));
+    EXPECT_EQ(checks[0].visibility, S::partial);
+    EXPECT_EQ(model().visibilityState(gone), S::partial);
 }
 
 TEST_F(MainViewModelSourcesTest, TogglingWindows) {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ControlDeck/SourceListExpansion.h"
+#include "Model/ShareableApp.h"
+#include "Model/ShareableWindow.h"
+#include "ViewModels/SourceVisibilityState.h"
+
+namespace qm {
+
+class MainViewModel;
+
+// What the source list shows, worked out from the session in one pass so that the widgets only copy
+// values. Cards are keyed by the application's whole identity (two applications may share an
+// identifier), window rows by window number.
+struct SourceListContent {
+    enum class Body { permissionPrompt, empty, list };
+
+    struct WindowRow {
+        ShareableWindow window;
+        std::string title;
+        bool isSelected = false;
+        SourceVisibilityState visibility = SourceVisibilityState::hidden;
+    };
+
+    struct AppCard {
+        ShareableApp app;  // as listed, with only the windows the search left
+        bool isSelected = false;
+        SourceVisibilityState visibility = SourceVisibilityState::hidden;
+        bool isExpanded = false;
+        bool hasExpandButton = false;
+        bool isActive = false;
+        std::string subtitle;
+        std::string windowCountText;
+        std::vector<WindowRow> windows;  // only while expanded
+    };
+
+    std::string caption;
+    bool canReset = false;
+    std::string checkLabel;  // the checkboxes' hidden label
+    Body body = Body::empty;
+    std::string emptyTitle;
+    std::string emptySymbol;
+    std::string emptyDescription;
+    std::vector<AppCard> cards;
+
+    static SourceListContent make(MainViewModel& model, const SourceListExpansion& expansion);
+    static std::string windowCountText(std::size_t count);
+};
+
+}  // namespace qm
