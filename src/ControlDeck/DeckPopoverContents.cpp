@@ -1,0 +1,46 @@
+#include "ControlDeck/DeckPopoverContents.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <array>
+
+#include "ControlDeck/Kit/Theme.h"
+#include "Model/EnumText.h"
+
+namespace qm {
+namespace {
+
+// Stands in for a popover whose view has not landed yet.
+QWidget* placeholder(const char* title) {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QString::fromUtf8(title));
+    label->setFont(Theme::font(TextStyle::subheadline, QFont::DemiBold));
+    layout->addWidget(label);
+    layout->addStretch(1);
+    return content;
+}
+
+// One entry per popover, in the order of ActivePopover. Each owner edits only its own line.
+const std::array<DeckPopoverContentFactory, 8>& factories() {
+    static const std::array<DeckPopoverContentFactory, 8> table{{
+        /* sources */ [](const DeckPopoverContext&) { return placeholder("Sources"); },
+        /* presets */ [](const DeckPopoverContext&) { return placeholder("Presets"); },
+        /* mode    */ [](const DeckPopoverContext&) { return placeholder("Visibility Mode"); },
+        /* display */ [](const DeckPopoverContext&) { return placeholder("Display"); },
+        /* frame   */ [](const DeckPopoverContext&) { return placeholder("Frame Style"); },
+        /* canvas  */ [](const DeckPopoverContext&) { return placeholder("Canvas"); },
+        /* camera  */ [](const DeckPopoverContext&) { return placeholder("Camera"); },
+        /* info    */ [](const DeckPopoverContext&) { return placeholder("Current Session"); },
+    }};
+    return table;
+}
+
+}  // namespace
+
+QWidget* makeDeckPopoverContent(ActivePopover popover, const DeckPopoverContext& context) {
+    return factories()[static_cast<std::size_t>(popover)](context);
+}
+
+}  // namespace qm

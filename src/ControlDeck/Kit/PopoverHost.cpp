@@ -1,0 +1,137 @@
+#include "ControlDeck/Kit/PopoverHost.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace qm {
+namespace {
+
+constexpr const char* kKeepsPopoverProperty = "qmKeepsPopover";
+
+}  // namespace
+
+PopoverHost::PopoverHost(QWidget* owner) : QObject(owner), owner_(owner) {}
+
+PopoverHost::~PopoverHost() {
+    if (isFiltering_) qApp->removeEventFilter(this);
+    if (window_) window_->deleteLater();
+}
+
+void PopoverHost::markKeepsPopover(QWidget* widget) { widget->setProperty(kKeepsPopoverProperty, true); }
+
+void PopoverHost::open(int key, QWidget* anchor, PopoverSize size, const std::function<QWidget*()>& makeContent) {
+    if (key_ == key && window_) return;
+    close();
+    if (!owner_ || !anchor) return;
+    controlWindow_ = owner_->window();
+    anchor_ = anchor;
+    key_ = key;
+    window_ = new PopoverWindow(controlWindow_, makeContent(), size);
+    applyLevel();
+    window_->content()->installEventFilter(this);
+    controlWindow_->installEventFilter(this);
+    anchor_->installEventFilter(this);
+    connect(anchor_, &QObject::destroyed, this, &PopoverHost::close, Qt::UniqueConnection);
+    if (!isFiltering_) {
+        qApp->installEventFilter(this);
+        isFiltering_ = true;
+    }
+    reposition();
+    window_->show();
+    // Shown windows may be placed again by the window manager; place once more on the real frame.
+    reposition();
+}
+
+void PopoverHost::close() {
+    if (!key_) return;
+    const int key = *key_;
+    key_.reset();
+    if (window_) {
+        window_->hide();
+        window_->deleteLater();
+        window_ = nullptr;
+    }
+    if (controlWindow_) controlWindow_->removeEventFilter(this);
+    if (anchor_) {
+        anchor_->removeEventFilter(this);
+        disconnect(anchor_, &QObject::destroyed, this, &PopoverHost::close);
+    }
+    anchor_ = nullptr;
+    if (isFiltering_) {
+        qApp->removeEventFilter(this);
+        isFiltering_ = false;
+    }
+    emit dismissed(key);
+}
+
+void PopoverHost::reposition() {
+    if (!window_ || !anchor_) return;
+    window_->place(QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()));
+}
+
+void PopoverHost::applyLevel() {
+    if (!window_ || !controlWindow_) return;
+    const QWindow* control = controlWindow_->windowHandle();
+    const bool onTop = control && control->flags().testFlag(Qt::WindowStaysOnTopHint);
+    if (QWindow* handle = window_->windowHandle()) {
+        if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != onTop) handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    } else {
+        window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    }
+}
+
+bool PopoverHost::isInsidePopover(QWidget* widget) const {
+    // Walk up across windows: a dialog or list opened from the content has it as an ancestor.
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == window_) return true;
+    }
+    const QWidget* top = widget->window();
+    return top->windowType() == Qt::Popup;
+}
+
+bool PopoverHost::keepsPopover(QWidget* widget) const {
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (w->property(kKeepsPopoverProperty).toBool()) return w->isEnabled();
+    }
+    return false;
+}
+
+bool PopoverHost::isOurWindow(QWidget* window) const {
+    return window == controlWindow_ || window == window_;
+}
+
+bool PopoverHost::eventFilter(QObject* watched, QEvent* event) {
+    if (!key_) return false;
+    const QEvent::Type type = event->type();
+    if (window_ && watched == window_->content() && type == QEvent::LayoutRequest) {
+        reposition();
+        return false;
+    }
+    if (watched == controlWindow_ || watched == anchor_) {
+        if (type == QEvent::Move || type == QEvent::Resize) {
+            reposition();
+            applyLevel();
+            return false;
+        }
+        if (type == QEvent::Hide) {
+            close();
+            return false;
+        }
+    }
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        if (isInsidePopover(widget) || keepsPopover(widget)) return false;
+        close();
+        return false;
+    }
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (!isOurWindow(widget->window())) return false;
+        close();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qm
