@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Runtime/Result.h"
 
@@ -44,9 +45,13 @@ class FileSystem {
     // Renames in one step, replacing whatever `to` names.
     virtual Status replace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
-    // Renames, failing when `to` exists.
-    virtual Status moveWithoutReplacing(const std::filesystem::path& from,
-                                        const std::filesystem::path& to) = 0;
+    // Gives the file at `existing` a second name (a hard link), failing when `newName` exists; the first
+    // name stays, so the file is never without one.
+    virtual Status linkWithoutReplacing(const std::filesystem::path& existing,
+                                        const std::filesystem::path& newName) = 0;
+
+    // The names of the folder's entries, "." and ".." left out, in no particular order.
+    virtual Result<std::vector<std::string>> entryNames(const std::filesystem::path& directory) const = 0;
 
     // Makes the folder's entries (a rename into it) durable.
     virtual Status syncDirectory(const std::filesystem::path& directory) = 0;

@@ -1,5 +1,6 @@
 #include "Platform/PosixFileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -197,14 +199,24 @@ Status PosixFileSystem::replace(const fs::path& from, const fs::path& to) {
     return {};
 }
 
-Status PosixFileSystem::moveWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return failure("Could not move", from, error);
-    // A file system without the no-replace rename: a hard link fails just as well when `to` exists.
-    if (::link(from.c_str(), to.c_str()) != 0) return failure("Could not move", from, errno);
-    if (::unlink(from.c_str()) != 0) return failure("Could not move", from, errno);
+Status PosixFileSystem::linkWithoutReplacing(const fs::path& existing, const fs::path& newName) {
+    if (::link(existing.c_str(), newName.c_str()) != 0) return failure("Could not link", existing, errno);
     return {};
+}
+
+Result<std::vector<std::string>> PosixFileSystem::entryNames(const fs::path& directory) const {
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(directory.c_str()), ::closedir);
+    if (!folder) return failure("Could not list the folder", directory, errno);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder.get());
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    if (errno != 0) return failure("Could not list the folder", directory, errno);
+    return names;
 }
 
 Status PosixFileSystem::syncDirectory(const fs::path& directory) {

@@ -32,7 +32,9 @@ class PosixFileSystem final : public FileSystem {
                                                      std::string_view prefix,
                                                      std::string_view bytes) override;
     Status replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
-    Status moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    Status linkWithoutReplacing(const std::filesystem::path& existing,
+                                const std::filesystem::path& newName) override;
+    Result<std::vector<std::string>> entryNames(const std::filesystem::path& directory) const override;
     Status syncDirectory(const std::filesystem::path& directory) override;
     Status removeFile(const std::filesystem::path& path) override;
 

@@ -49,6 +49,18 @@ std::optional<std::string> canvasFileName(std::string_view relativePath) {
     return std::string(name);
 }
 
+// A name importCanvasBackground gives: a lower-cased UUID, a dot and a plain extension.
+bool isCanvasFileName(std::string_view name) {
+    constexpr std::size_t kUuidLength = 36;
+    if (name.size() < kUuidLength + 2 || name[kUuidLength] != '.') return false;
+    for (std::size_t i = 0; i < kUuidLength; ++i) {
+        const char c = name[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return isPlainExtension(name.substr(kUuidLength + 1));
+}
+
 }  // namespace
 
 PresetStore::PresetStore(std::shared_ptr<FileSystem> fileSystem,
@@ -74,6 +86,7 @@ PersistedAppState PresetStore::loadState() {
         logger_.error("Failed to load persisted state: " + folder.error().message);
         return PersistedAppState::defaultState();
     }
+    removeStaleTemporaryFiles(folder.value());
     const fs::path stateFile = folder.value() / kStateFileName;
     if (!fileSystem_->exists(stateFile)) return PersistedAppState::defaultState();
 
@@ -95,6 +108,13 @@ PersistedAppState PresetStore::loadState() {
     return PersistedAppState::defaultState();
 }
 
+void PresetStore::removeStaleTemporaryFiles(const fs::path& folder) {
+    // Left by saves and imports that were killed midway; each may be as large as the limits allow.
+    (void)qm::removeStaleTemporaryFiles(*fileSystem_, folder,
+                                        [](std::string_view target) { return target == kStateFileName; });
+    (void)qm::removeStaleTemporaryFiles(*fileSystem_, folder / kCanvasFolderName, isCanvasFileName);
+}
+
 Status PresetStore::keepUnreadableFile(const fs::path& folder) {
     const fs::path stateFile = folder / kStateFileName;
     if (!fileSystem_->exists(stateFile)) return {};
@@ -102,8 +122,9 @@ Status PresetStore::keepUnreadableFile(const fs::path& folder) {
         const std::string suffix = number == 1 ? "" : "-" + std::to_string(number);
         const fs::path kept = folder / (std::string(kUnreadableStem) + suffix + ".json");
         if (fileSystem_->exists(kept)) continue;  // an earlier kept copy stays as it is
-        Status moved = fileSystem_->moveWithoutReplacing(stateFile, kept);
-        if (moved || !fileSystem_->exists(kept)) return moved;
+        // A second name for the old bytes; the state file keeps its own until the new content replaces it.
+        Status linked = fileSystem_->linkWithoutReplacing(stateFile, kept);
+        if (linked || !fileSystem_->exists(kept)) return linked;
     }
     return Error{"Could not keep the unreadable state file: every name for it is taken"};
 }
@@ -111,6 +132,7 @@ Status PresetStore::keepUnreadableFile(const fs::path& folder) {
 void PresetStore::saveState(const PersistedAppState& state) {
     const auto folder = programFolder();
     Status status = folder ? fileSystem_->createDirectories(folder.value()) : Status(folder.error());
+    std::optional<Error> flushFailure;
     if (status) {
         std::string bytes;
         try {
@@ -122,8 +144,17 @@ void PresetStore::saveState(const PersistedAppState& state) {
         }
         if (status) {
             std::function<Status()> keepAside;
-            if (hasUnreadableFile_) keepAside = [&] { return keepUnreadableFile(folder.value()); };
-            status = writeFileAtomically(*fileSystem_, folder.value() / kStateFileName, bytes, keepAside);
+            if (hasUnreadableFile_) {
+                keepAside = [&] {
+                    Status kept = keepUnreadableFile(folder.value());
+                    if (kept) hasUnreadableFile_ = false;  // kept once is enough, whatever comes next
+                    return kept;
+                };
+            }
+            auto written =
+                writeFileAtomically(*fileSystem_, folder.value() / kStateFileName, bytes, keepAside);
+            status = written.status;
+            flushFailure = written.flushFailure;
         }
     }
     if (!status) {
@@ -131,6 +162,8 @@ void PresetStore::saveState(const PersistedAppState& state) {
         return;
     }
     hasUnreadableFile_ = false;
+    if (flushFailure)
+        logger_.error("Saved persisted state, but its folder was not flushed: " + flushFailure->message);
 }
 
 Result<CanvasBackgroundSelection> PresetStore::importCanvasBackground(const fs::path& source) {
@@ -149,8 +182,11 @@ Result<CanvasBackgroundSelection> PresetStore::importCanvasBackground(const fs::
 
     const std::string name = text::lowercased(newUuid_()) + "." + copyExtension(source);
     // Replacing in one step also removes a file that already had the name.
-    if (Status written = writeFileAtomically(*fileSystem_, canvasFolder / name, bytes.value()); !written) {
-        return written.error();
+    const auto written = writeFileAtomically(*fileSystem_, canvasFolder / name, bytes.value());
+    if (!written.status) return written.status.error();
+    if (written.flushFailure) {
+        logger_.error("Stored canvas background, but its folder was not flushed: " +
+                      written.flushFailure->message);
     }
     CanvasBackgroundSelection selection;
     selection.mode = CanvasBackgroundMode::customImage;

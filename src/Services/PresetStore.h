@@ -34,6 +34,7 @@ class PresetStore {
 
     // The saved state with its presets normalised; the default state when there is no file or it cannot
     // be read (logged). An unreadable file is kept aside, under a name that says so, by the next save.
+    // Removes the temporary files of saves and imports that were killed midway: it runs once, at start.
     PersistedAppState loadState();
 
     // Replaces the file atomically; a failure is logged and the previous file stays.
@@ -50,6 +51,7 @@ class PresetStore {
 
   private:
     Result<std::filesystem::path> programFolder();
+    void removeStaleTemporaryFiles(const std::filesystem::path& folder);
     Status keepUnreadableFile(const std::filesystem::path& folder);
 
     std::shared_ptr<FileSystem> fileSystem_;

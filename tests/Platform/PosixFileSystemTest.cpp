@@ -13,6 +13,7 @@
 
 #include "Platform/AtomicFileWriter.h"
 #include "Platform/PosixFileSystem.h"
+#include "Support/FaultyFileSystem.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace qm {
@@ -206,35 +207,112 @@ TEST_F(PosixFileSystemFolderTest, TemporaryFilesArePrivateAndUnique) {
     EXPECT_FALSE(fileSystem.writeTemporaryFile(temp / "missing", ".state.", "x").ok());
 }
 
-TEST_F(PosixFileSystemFolderTest, MoveWithoutReplacingKeepsWhatIsThere) {
+TEST_F(PosixFileSystemFolderTest, LinkWithoutReplacingKeepsBothNames) {
     writeBytes(temp / "a", "a");
     writeBytes(temp / "b", "b");
-    EXPECT_FALSE(fileSystem.moveWithoutReplacing(temp / "a", temp / "b").ok());
+    EXPECT_FALSE(fileSystem.linkWithoutReplacing(temp / "a", temp / "b").ok());
     EXPECT_EQ(readBytes(temp / "a"), "a");
     EXPECT_EQ(readBytes(temp / "b"), "b");
-    ASSERT_TRUE(fileSystem.moveWithoutReplacing(temp / "a", temp / "c").ok());
-    EXPECT_FALSE(fs::exists(temp / "a"));
+    ASSERT_TRUE(fileSystem.linkWithoutReplacing(temp / "a", temp / "c").ok());
+    EXPECT_EQ(readBytes(temp / "a"), "a");
     EXPECT_EQ(readBytes(temp / "c"), "a");
+    // Replacing the first name leaves the old bytes under the second.
+    writeBytes(temp / "new", "new");
+    ASSERT_TRUE(fileSystem.replace(temp / "new", temp / "a").ok());
+    EXPECT_EQ(readBytes(temp / "a"), "new");
+    EXPECT_EQ(readBytes(temp / "c"), "a");
+    EXPECT_FALSE(fileSystem.linkWithoutReplacing(temp / "missing", temp / "d").ok());
+}
+
+TEST_F(PosixFileSystemFolderTest, EntryNamesListsEverythingButDotAndDotDot) {
+    writeBytes(temp / ".hidden", "x");
+    fs::create_directory(temp / "folder");
+    fs::create_symlink(temp / "gone", temp / "dangling");
+    auto names = fileSystem.entryNames(temp.path());
+    ASSERT_TRUE(names.ok());
+    std::sort(names.value().begin(), names.value().end());
+    EXPECT_EQ(names.value(), (std::vector<std::string>{".hidden", "dangling", "folder", "tmp"}));
+    EXPECT_FALSE(fileSystem.entryNames(temp / "missing").ok());
+    EXPECT_FALSE(fileSystem.entryNames(temp / ".hidden").ok());
 }
 
 TEST_F(PosixFileSystemFolderTest, AtomicWriteReplacesOrLeavesTheOldFile) {
     const fs::path target = temp / "state.json";
     writeBytes(target, "old");
-    ASSERT_TRUE(writeFileAtomically(fileSystem, target, "new").ok());
+    const auto written = writeFileAtomically(fileSystem, target, "new");
+    ASSERT_TRUE(written.status.ok());
+    EXPECT_FALSE(written.flushFailure.has_value());
     EXPECT_EQ(readBytes(target), "new");
     EXPECT_EQ(entries(temp.path()), (std::vector<std::string>{"state.json", "tmp"}));
 
     const auto refused = writeFileAtomically(fileSystem, target, "newer", [] { return Status(Error{"no"}); });
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "no");
+    ASSERT_FALSE(refused.status.ok());
+    EXPECT_EQ(refused.status.error().message, "no");
     EXPECT_EQ(readBytes(target), "new");
     EXPECT_EQ(entries(temp.path()), (std::vector<std::string>{"state.json", "tmp"}));
 
     // A folder in the file's place cannot be replaced by a rename: the error comes back, nothing is left.
     fs::create_directories(temp / "busy" / "child");
-    EXPECT_FALSE(writeFileAtomically(fileSystem, temp / "busy", "x").ok());
+    EXPECT_FALSE(writeFileAtomically(fileSystem, temp / "busy", "x").status.ok());
     EXPECT_TRUE(fs::is_directory(temp / "busy" / "child"));
     EXPECT_EQ(entries(temp.path()), (std::vector<std::string>{"busy", "state.json", "tmp"}));
+}
+
+// The folder flush comes after the rename: its failure cannot undo the write, so it is no failure of it.
+TEST_F(PosixFileSystemFolderTest, AFlushThatFailsAfterTheRenameStillReportsTheWrite) {
+    test::FaultyFileSystem unflushable(PosixFileSystem::Locations{temp.path(), temp / "tmp"});
+    unflushable.failsSyncDirectory = true;
+    const auto written = writeFileAtomically(unflushable, temp / "state.json", "new");
+    EXPECT_TRUE(written.status.ok());
+    ASSERT_TRUE(written.flushFailure.has_value());
+    EXPECT_EQ(written.flushFailure->message, "Input/output error");
+    EXPECT_EQ(readBytes(temp / "state.json"), "new");
+}
+
+TEST(AtomicFileWriterTest, KnowsItsOwnTemporaryNames) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {".QuillomereState.json.Ab3dE9", "QuillomereState.json"},
+        {".a.png.000000", "a.png"},
+        {".x.zzzzzz", "x"},
+        {".QuillomereState.json.Ab3dE", std::nullopt},    // five letters
+        {".QuillomereState.json.Ab3dE9x", std::nullopt},  // seven
+        {".QuillomereState.json.Ab-dE9", std::nullopt},
+        {".QuillomereState.json.Ab3dE\xc3", std::nullopt},
+        {"QuillomereState.json.Ab3dE9", std::nullopt},  // no leading dot
+        {"QuillomereState.json", std::nullopt},
+        {"..Ab3dE9", std::nullopt},  // no target
+        {".Ab3dE9", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [name, target] : cases) EXPECT_EQ(temporaryFileTarget(name), target) << name;
+
+    // What the writer really names its files.
+    test::TemporaryDirectory temp;
+    PosixFileSystem fileSystem(PosixFileSystem::Locations{temp.path(), temp.path()});
+    const auto file = fileSystem.writeTemporaryFile(temp.path(), ".state.json.", "x");
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(temporaryFileTarget(file.value().filename().string()), "state.json");
+}
+
+TEST_F(PosixFileSystemFolderTest, StaleTemporaryFilesOfOurTargetsGoAndNothingElse) {
+    const std::vector<std::pair<std::string, bool>> files = {
+        {".state.json.Ab3dE9", true},  {".state.json.000000", true}, {".state.json.Ab3dE", false},
+        {".other.json.Ab3dE9", false}, {"state.json", false},        {"state.json.Ab3dE9", false},
+    };
+    for (const auto& [name, stale] : files) writeBytes(temp / name, name);
+    fs::create_directory(temp / ".state.json.Folder");
+    writeBytes(temp / "outside", "outside");
+    fs::create_symlink(temp / "outside", temp / ".state.json.Link00");
+
+    const int removed = removeStaleTemporaryFiles(
+        fileSystem, temp.path(), [](std::string_view target) { return target == "state.json"; });
+    EXPECT_EQ(removed, 2);
+    for (const auto& [name, stale] : files) EXPECT_EQ(fs::exists(temp / name), !stale) << name;
+    EXPECT_TRUE(fs::is_directory(temp / ".state.json.Folder"));
+    EXPECT_TRUE(fs::is_symlink(temp / ".state.json.Link00"));
+    EXPECT_EQ(readBytes(temp / "outside"), "outside");
+    EXPECT_EQ(removeStaleTemporaryFiles(fileSystem, temp / "missing", [](std::string_view) { return true; }),
+              0);
 }
 
 }  // namespace

@@ -82,7 +82,8 @@ TEST_F(PresetStoreTest, UnreadableFilesGiveTheDefaultStateLoggedOnce) {
     for (const auto& [name, content] : cases) {
         writeBytes(stateFile(), content);
         log->clear();
-        EXPECT_EQ(json(PresetStore(fileSystem, images).loadState()), json(PersistedAppState::defaultState())) << name;
+        EXPECT_EQ(json(PresetStore(fileSystem, images).loadState()), json(PersistedAppState::defaultState()))
+            << name;
         const auto messages = persistenceLog();
         ASSERT_EQ(messages.size(), 1u) << name;
         EXPECT_TRUE(startsWith(messages[0], kLoadFailure)) << messages[0];
@@ -137,17 +138,98 @@ TEST_F(PresetStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstSave) {
 TEST_F(PresetStoreTest, AFileThatCannotBeKeptIsNotOverwritten) {
     writeBytes(stateFile(), "garbage");
     (void)store.loadState();
-    fileSystem->failsMoveWithoutReplacing = true;
+    fileSystem->failsLinkWithoutReplacing = true;
     store.saveState(sampleState());
     EXPECT_EQ(readBytes(stateFile()), "garbage");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"QuillomereState.json"});
     ASSERT_EQ(persistenceLog().size(), 2u);
     EXPECT_EQ(persistenceLog()[1], kSaveFailure + "Operation not permitted");
 
-    fileSystem->failsMoveWithoutReplacing = false;  // the next save tries again
+    fileSystem->failsLinkWithoutReplacing = false;  // the next save tries again
     store.saveState(sampleState());
     EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), "garbage");
     EXPECT_EQ(PresetStore(fileSystem, images).loadState().selectedDisplayID, 7u);
+}
+
+// Whatever stops a save that keeps an unreadable file aside, the state file keeps its name and bytes.
+TEST_F(PresetStoreTest, AnInterruptedKeepingAsideNeverLeavesTheStateFileMissing) {
+    const std::vector<std::pair<const char*, bool test::FaultyFileSystem::*>> faults = {
+        {"interrupted between keeping aside and the rename", &test::FaultyFileSystem::failsReplace},
+        {"the second name cannot be made", &test::FaultyFileSystem::failsLinkWithoutReplacing},
+        {"disk full", &test::FaultyFileSystem::failsWriteTemporaryFile},
+    };
+    for (const auto& [name, fault] : faults) {
+        fs::remove_all(folder());
+        writeBytes(stateFile(), "garbage");
+        PresetStore launch(fileSystem, images);
+        (void)launch.loadState();
+        (*fileSystem).*fault = true;
+        launch.saveState(sampleState());
+        (*fileSystem).*fault = false;
+        EXPECT_EQ(readBytes(stateFile()), "garbage") << name;
+
+        launch.saveState(sampleState());  // the next save goes through, and the old bytes are kept once
+        EXPECT_EQ(folderEntries(),
+                  (std::vector<std::string>{"QuillomereState.json", "QuillomereState.unreadable.json"}))
+            << name;
+        EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), "garbage") << name;
+        EXPECT_EQ(PresetStore(fileSystem, images).loadState().selectedDisplayID, 7u) << name;
+    }
+}
+
+// The rename is what saves; a folder flush that fails after it is logged, and the state counts as saved.
+TEST_F(PresetStoreTest, AFlushFailureAfterTheRenameIsNoFailedSave) {
+    writeBytes(stateFile(), "garbage");
+    (void)store.loadState();
+    log->clear();
+    fileSystem->failsSyncDirectory = true;
+    store.saveState(sampleState());
+    fileSystem->failsSyncDirectory = false;
+    EXPECT_EQ(persistenceLog(),
+              std::vector<std::string>{
+                  "Saved persisted state, but its folder was not flushed: Input/output error"});
+    EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), "garbage");
+
+    // The good state just saved is not kept aside as unreadable by the next save.
+    store.saveState(PersistedAppState::defaultState());
+    EXPECT_EQ(folderEntries(),
+              (std::vector<std::string>{"QuillomereState.json", "QuillomereState.unreadable.json"}));
+    EXPECT_EQ(readBytes(folder() / "QuillomereState.unreadable.json"), "garbage");
+    EXPECT_EQ(persistenceLog().size(), 1u);
+}
+
+// Saves and imports killed between writing and renaming leave temporary files; the next start removes
+// them, and only them.
+TEST_F(PresetStoreTest, StartRemovesTheTemporaryFilesOfKilledWrites) {
+    const fs::path canvas = folder() / "CanvasBackgrounds";
+    const std::string image = "0f8fad5b-d9cb-469f-a165-70867728950e.png";
+    const std::vector<std::pair<fs::path, bool>> files = {
+        {folder() / ".QuillomereState.json.Ab3dE9", true},
+        {folder() / ".QuillomereState.json.x0Y1z2", true},
+        {canvas / ("." + image + ".Qw12Er"), true},
+        {canvas / ".0f8fad5b-d9cb-469f-a165-70867728950e.JPG.000000", true},
+        {folder() / "QuillomereState.json", false},
+        {folder() / "QuillomereState.unreadable.json", false},
+        {folder() / ".QuillomereState.unreadable.json.Ab3dE9", false},
+        {folder() / ".QuillomereState.json.Ab3dE", false},
+        {folder() / ".notes.txt.Ab3dE9", false},
+        {folder() / ("." + image + ".Qw12Er"), false},  // a canvas name outside the canvas folder
+        {canvas / image, false},
+        {canvas / ".0F8FAD5B-D9CB-469F-A165-70867728950E.png.Qw12Er", false},
+        {canvas / ".holiday.png.Qw12Er", false},
+        {canvas / ".QuillomereState.json.Ab3dE9", false},
+    };
+    writeBytes(temp / "elsewhere", "elsewhere");
+    for (const auto& [path, stale] : files) writeBytes(path, sampleState().presets.back().title);
+    writeBytes(stateFile(), json(sampleState()).dump());
+    fs::create_symlink(temp / "elsewhere", folder() / ".QuillomereState.json.Link00");
+    fs::create_directory(canvas / ("." + image + ".Folder"));
+
+    EXPECT_EQ(store.loadState().selectedDisplayID, 7u);
+    for (const auto& [path, stale] : files) EXPECT_EQ(fs::exists(path), !stale) << path;
+    EXPECT_TRUE(fs::is_symlink(folder() / ".QuillomereState.json.Link00"));
+    EXPECT_TRUE(fs::is_directory(canvas / ("." + image + ".Folder")));
+    EXPECT_EQ(readBytes(temp / "elsewhere"), "elsewhere");
 }
 
 TEST_F(PresetStoreTest, AFileReadWellIsNeverKeptAside) {
@@ -246,7 +328,8 @@ TEST_F(PresetStoreFallbackTest, APlantedLinkDoesNotCatchTheState) {
     store.saveState(sampleState());
     EXPECT_TRUE(persistenceLog().empty());
     EXPECT_TRUE(fs::is_empty(trap));
-    EXPECT_EQ(PresetStore(noDataFolder, images).loadState().selectedDisplayID, 7u);  // same launch, same folder
+    EXPECT_EQ(PresetStore(noDataFolder, images).loadState().selectedDisplayID,
+              7u);  // same launch, same folder
 }
 
 }  // namespace
