@@ -1,0 +1,97 @@
+#include "Platform/Qt/QtImageLoader.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <cstring>
+#include <fstream>
+#include <libheif/heif.h>
+#include <memory>
+#include <string_view>
+
+namespace qm {
+
+namespace {
+
+// An ISO base media file whose brand is one of HEIF's.
+bool looksLikeHeif(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[12] = {};
+    if (!in.read(header, sizeof header)) return false;
+    if (std::string_view(header + 4, 4) != "ftyp") return false;
+    const std::string_view brand(header + 8, 4);
+    for (const char* known : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif"})
+        if (brand == known) return true;
+    return false;
+}
+
+struct HeifContextDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HeifHandleDeleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct HeifImageDeleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+
+}  // namespace
+
+bool QtImageLoader::fitsLimit(long long width, long long height) const {
+    if (width <= 0 || height <= 0) return false;
+    return width * height * 4 <= static_cast<long long>(allocationLimitMegabytes_) * 1024 * 1024;
+}
+
+SharedImage QtImageLoader::load(const std::filesystem::path& path) const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    if (looksLikeHeif(path)) return loadHeif(path);
+
+    QImageReader reader(QString::fromStdString(path.string()));
+    reader.setAllocationLimit(allocationLimitMegabytes_);
+    reader.setAutoTransform(true);
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !fitsLimit(claimed.width(), claimed.height())) return nullptr;
+    QImage decoded = reader.read();
+    if (decoded.isNull()) return nullptr;
+    decoded.convertTo(QImage::Format_ARGB32_Premultiplied);  // BGRA in memory on little-endian
+    auto image = std::make_shared<Image>(Image::make(decoded.width(), decoded.height()));
+    for (int y = 0; y < decoded.height(); ++y)
+        std::memcpy(image->pixels.data() + std::size_t(y) * image->bytesPerRow, decoded.constScanLine(y),
+                    std::size_t(image->bytesPerRow));
+    return image;
+}
+
+SharedImage QtImageLoader::loadHeif(const std::filesystem::path& path) const {
+    std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
+    if (!context) return nullptr;
+    if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
+    heif_image_handle* rawHandle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
+    std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    if (!fitsLimit(width, height)) return nullptr;
+    heif_image* rawImage = nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok)
+        return nullptr;
+    std::unique_ptr<heif_image, HeifImageDeleter> decoded(rawImage);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    if (!plane) return nullptr;
+    auto image = std::make_shared<Image>(Image::make(width, height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = plane + std::size_t(y) * stride;
+        std::uint8_t* dst = image->pixels.data() + std::size_t(y) * image->bytesPerRow;
+        for (int x = 0; x < width; ++x, src += 4, dst += 4) {
+            const unsigned a = src[3];
+            dst[0] = std::uint8_t(src[2] * a / 255);
+            dst[1] = std::uint8_t(src[1] * a / 255);
+            dst[2] = std::uint8_t(src[0] * a / 255);
+            dst[3] = std::uint8_t(a);
+        }
+    }
+    return image;
+}
+
+}  // namespace qm

@@ -1,0 +1,291 @@
+#include "Platform/Qt/QtManagedWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+
+#include "Platform/Qt/QtScreens.h"
+
+namespace qm {
+
+namespace {
+constexpr int kFrameRetries = 3;
+constexpr int kFrameCheckDelayMs = 60;
+constexpr int kDragThreshold = 2;
+}  // namespace
+
+QtManagedWindow::QtManagedWindow(QWidget* widget, std::shared_ptr<const QtScreens> screens)
+    : widget_(widget), screens_(std::move(screens)) {
+    widget->installEventFilter(this);
+    lastPosition_ = widget->pos();
+    wasMinimized_ = widget->isMinimized();
+    if (auto s = screen()) {
+        lastScreenNumber_ = s->displayNumber;
+        lastScreenName_ = QString::fromStdString(s->localizedName);
+    }
+    readWindowNumber();
+}
+
+QtManagedWindow::~QtManagedWindow() {
+    if (widget_) widget_->removeEventFilter(this);
+}
+
+std::uint32_t QtManagedWindow::windowNumber() const { return windowNumber_; }
+
+void QtManagedWindow::readWindowNumber() {
+    if (!widget_ || !widget_->windowHandle()) return;
+    const auto number = static_cast<std::uint32_t>(widget_->windowHandle()->winId());
+    if (number == windowNumber_) return;
+    const bool hadNumber = windowNumber_ != 0;
+    windowNumber_ = number;
+    if (hadNumber) notify(ManagedWindowEvent::didChangeWindowNumber);
+}
+
+bool QtManagedWindow::isVisible() const { return widget_ && widget_->isVisible() && !widget_->isMinimized(); }
+
+bool QtManagedWindow::isMiniaturized() const { return widget_ && widget_->isMinimized(); }
+
+void QtManagedWindow::deminiaturize() {
+    if (!widget_ || !widget_->isMinimized()) return;
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+    widget_->show();
+}
+
+void QtManagedWindow::makeKeyAndOrderFront() {
+    if (!widget_) return;
+    widget_->show();
+    widget_->raise();
+    widget_->activateWindow();
+    readWindowNumber();
+}
+
+void QtManagedWindow::orderFrontRegardless() {
+    if (!widget_) return;
+    widget_->show();
+    widget_->raise();
+    for (const auto& weak : children_)
+        if (auto child = weak.lock(); child && child->isVisible()) child->orderFrontRegardless();
+    readWindowNumber();
+}
+
+void QtManagedWindow::orderOut() {
+    if (widget_) widget_->hide();
+}
+
+ScreenRect QtManagedWindow::frame() const {
+    if (!widget_) return {};
+    return QtScreens::toScreenSpace(widget_->geometry());
+}
+
+void QtManagedWindow::setFrame(const ScreenRect& frame, bool) {
+    if (!widget_) return;
+    const QRect wanted = QtScreens::toQt(frame);
+    applyGeometry(wanted);
+    if (widget_->isVisible()) verifyGeometry(wanted, kFrameRetries);
+}
+
+void QtManagedWindow::applyGeometry(const QRect& rect) {
+    // Our windows are frameless, so the outer frame is the widget's geometry.
+    widget_->setGeometry(rect);
+}
+
+void QtManagedWindow::verifyGeometry(QRect wanted, int attemptsLeft) {
+    const std::uint64_t request = ++geometryRequest_;
+    QPointer<QtManagedWindow> self(this);
+    QTimer::singleShot(kFrameCheckDelayMs, this, [self, wanted, attemptsLeft, request] {
+        // A later request replaces this one.
+        if (!self || !self->widget_ || request != self->geometryRequest_) return;
+        if (self->widget_->geometry() == wanted || attemptsLeft <= 0) return;
+        ++self->frameRetries_;
+        self->applyGeometry(wanted);
+        self->verifyGeometry(wanted, attemptsLeft - 1);
+    });
+}
+
+std::optional<ScreenInfo> QtManagedWindow::screen() const {
+    if (!widget_ || !screens_) return std::nullopt;
+    // The screen holding most of the window, as the system picks a window's screen.
+    const QRect g = widget_->geometry();
+    QScreen* best = nullptr;
+    long long bestArea = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect i = s->geometry().intersected(g);
+        const long long area = i.isEmpty() ? 0 : (long long)i.width() * i.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = s;
+        }
+    }
+    if (!best) return std::nullopt;
+    return screens_->info(best);
+}
+
+void QtManagedWindow::setSizeLimits(Size minimum, Size maximum) {
+    if (!widget_) return;
+    auto clampSide = [](double v) { return int(std::clamp(v, 0.0, double(QWIDGETSIZE_MAX))); };
+    widget_->setMinimumSize(clampSide(minimum.width), clampSide(minimum.height));
+    widget_->setMaximumSize(clampSide(maximum.width), clampSide(maximum.height));
+}
+
+void QtManagedWindow::setLevel(WindowLevel level) {
+    if (!widget_ || level == level_) return;
+    level_ = level;
+    const bool onTop = level == WindowLevel::floating;
+    // setWindowFlags on a shown window recreates it under a new X window; the QWindow flag does not.
+    if (QWindow* handle = widget_->windowHandle())
+        handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
+    else
+        widget_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void QtManagedWindow::setTitle(const std::string& title) {
+    if (widget_) widget_->setWindowTitle(QString::fromStdString(title));
+}
+
+void QtManagedWindow::addChildWindow(const std::shared_ptr<ManagedWindow>& child) {
+    removeChildWindow(child);
+    children_.push_back(child);
+}
+
+void QtManagedWindow::removeChildWindow(const std::shared_ptr<ManagedWindow>& child) {
+    auto same = [&](const std::weak_ptr<ManagedWindow>& w) {
+        auto locked = w.lock();
+        return !locked || locked == child;
+    };
+    std::erase_if(children_, same);
+    std::erase_if(childrenHiddenWithMe_, same);
+}
+
+void QtManagedWindow::followMove(QPoint delta) {
+    for (const auto& weak : children_) {
+        if (auto child = weak.lock()) {
+            ScreenRect f = child->frame();
+            f.x += delta.x();
+            f.y -= delta.y();  // Qt's y grows downwards
+            child->setFrame(f, false);
+        }
+    }
+}
+
+Subscription QtManagedWindow::subscribe(ManagedWindowEvent event, std::function<void()> handler) {
+    const auto id = observers_->nextId++;
+    observers_->list.push_back(Observer{id, event, std::move(handler)});
+    std::weak_ptr<Observers> weak = observers_;
+    return Subscription([weak, id] {
+        if (auto observers = weak.lock())
+            std::erase_if(observers->list, [id](const Observer& o) { return o.id == id; });
+    });
+}
+
+void QtManagedWindow::notify(ManagedWindowEvent event) {
+    std::vector<std::function<void()>> handlers;
+    for (const auto& o : observers_->list)
+        if (o.event == event) handlers.push_back(o.handler);
+    for (const auto& handler : handlers) handler();
+}
+
+bool QtManagedWindow::handleMouse(QEvent* event) {
+    if (!isMovableByBackground_) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton) return false;
+        isPressed_ = true;
+        isDragging_ = false;
+        pressGlobal_ = global;
+        pressWindowPosition_ = widget_->pos();
+        return true;
+    case QEvent::MouseMove:
+        if (!isPressed_ || !(mouse->buttons() & Qt::LeftButton)) return false;
+        if (!isDragging_) {
+            if ((global - pressGlobal_).manhattanLength() < kDragThreshold) return true;
+            isDragging_ = true;
+            notify(ManagedWindowEvent::willMove);
+        }
+        if (widget_) widget_->move(pressWindowPosition_ + (global - pressGlobal_));
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() != Qt::LeftButton || !isPressed_) return false;
+        isPressed_ = false;
+        isDragging_ = false;
+        return false;  // the release still reaches the mouse-up monitors
+    default:
+        return false;
+    }
+}
+
+bool QtManagedWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != widget_) return false;
+    switch (event->type()) {
+    case QEvent::Close: {
+        if (closeHandler_ && !closeHandler_()) {
+            event->ignore();
+            return true;
+        }
+        notify(ManagedWindowEvent::willClose);
+        return false;
+    }
+    case QEvent::Show: {
+        readWindowNumber();
+        // The X window may only exist once the show is handled.
+        QPointer<QtManagedWindow> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->readWindowNumber();
+        });
+        for (const auto& weak : childrenHiddenWithMe_)
+            if (auto child = weak.lock()) child->orderFrontRegardless();
+        childrenHiddenWithMe_.clear();
+        return false;
+    }
+    case QEvent::Hide:
+        for (const auto& weak : children_) {
+            if (auto child = weak.lock(); child && child->isVisible()) {
+                childrenHiddenWithMe_.push_back(child);
+                child->orderOut();
+            }
+        }
+        return false;
+    case QEvent::Move: {
+        const QPoint position = widget_->pos();
+        const QPoint delta = position - lastPosition_;
+        lastPosition_ = position;
+        if (!delta.isNull()) {
+            followMove(delta);
+            notify(ManagedWindowEvent::didMove);
+        }
+        const auto s = screen();
+        const QString name = s ? QString::fromStdString(s->localizedName) : QString();
+        const std::optional<std::uint32_t> number = s ? s->displayNumber : std::nullopt;
+        if (name != lastScreenName_ || number != lastScreenNumber_) {
+            lastScreenName_ = name;
+            lastScreenNumber_ = number;
+            notify(ManagedWindowEvent::didChangeScreen);
+        }
+        return false;
+    }
+    case QEvent::Resize:
+        notify(ManagedWindowEvent::didResize);
+        return false;
+    case QEvent::WindowStateChange: {
+        const bool minimized = widget_->isMinimized();
+        if (minimized != wasMinimized_) {
+            wasMinimized_ = minimized;
+            notify(minimized ? ManagedWindowEvent::didMiniaturize : ManagedWindowEvent::didDeminiaturize);
+        }
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return handleMouse(event);
+    default:
+        return false;
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,73 @@
+#include "Platform/Qt/QtScreens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace qm {
+
+QtScreens::QtScreens(std::shared_ptr<const Screens> displays) : displays_(std::move(displays)) {}
+
+std::vector<QScreen*> QtScreens::orderedScreens() {
+    std::vector<QScreen*> list;
+    for (QScreen* s : QGuiApplication::screens()) list.push_back(s);
+    // The screen at the capture origin first, as the capture side orders its displays.
+    std::stable_partition(list.begin(), list.end(),
+                          [](QScreen* s) { return s->geometry().topLeft() == QPoint(0, 0); });
+    return list;
+}
+
+double QtScreens::firstScreenHeight() {
+    const auto list = orderedScreens();
+    return list.empty() ? 0 : list.front()->geometry().height();
+}
+
+ScreenRect QtScreens::toScreenSpace(const QRect& rect) {
+    const double h0 = firstScreenHeight();
+    return ScreenRect{double(rect.x()), h0 - (rect.y() + rect.height()), double(rect.width()),
+                      double(rect.height())};
+}
+
+QRect QtScreens::toQt(const ScreenRect& rect) {
+    const double h0 = firstScreenHeight();
+    return QRect(int(std::lround(rect.x)), int(std::lround(h0 - (rect.y + rect.height))),
+                 int(std::lround(rect.width)), int(std::lround(rect.height)));
+}
+
+Point QtScreens::toScreenSpace(const QPoint& point) {
+    return Point{double(point.x()), firstScreenHeight() - point.y()};
+}
+
+std::optional<ScreenInfo> QtScreens::info(const QScreen* screen) const {
+    if (!screen) return std::nullopt;
+    ScreenInfo info;
+    info.localizedName = screen->name().toStdString();
+    info.frame = toScreenSpace(screen->geometry());
+    info.visibleFrame = toScreenSpace(screen->availableGeometry());
+    info.maximumFramesPerSecond = std::max(1, int(std::lround(screen->refreshRate())));
+    info.backingScaleFactor = screen->devicePixelRatio();
+    if (displays_) {
+        for (const auto& display : displays_->screens()) {
+            if (display.localizedName == info.localizedName) {
+                info.displayNumber = display.displayNumber;
+                break;
+            }
+        }
+    }
+    return info;
+}
+
+std::vector<ScreenInfo> QtScreens::screens() const {
+    std::vector<ScreenInfo> result;
+    for (QScreen* s : orderedScreens()) {
+        if (auto i = info(s)) result.push_back(std::move(*i));
+    }
+    return result;
+}
+
+std::optional<Size> QtScreens::displayPixelSize(std::uint32_t displayID) const {
+    return displays_ ? displays_->displayPixelSize(displayID) : std::nullopt;
+}
+
+}  // namespace qm

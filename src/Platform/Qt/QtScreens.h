@@ -1,0 +1,40 @@
+#pragma once
+
+// QtScreens: Qt's screens in the core's screen space (y up, origin at the bottom-left of the screen
+// at the capture origin), with display numbers taken from the capture side's monitors of the same
+// RandR output name. Also the one place that converts Qt rectangles and points to screen space.
+
+#include <QPoint>
+#include <QRect>
+#include <memory>
+
+#include "Platform/Screens.h"
+
+class QScreen;
+
+namespace qm {
+
+// Main thread only.
+class QtScreens final : public Screens {
+  public:
+    // Display numbers and pixel sizes come from `displays` (the X11 monitors); without it screens
+    // have no display number.
+    explicit QtScreens(std::shared_ptr<const Screens> displays = nullptr);
+
+    std::vector<ScreenInfo> screens() const override;
+    std::optional<Size> displayPixelSize(std::uint32_t displayID) const override;
+
+    std::optional<ScreenInfo> info(const QScreen* screen) const;
+
+    // Conversions by the height of the first screen.
+    static double firstScreenHeight();
+    static ScreenRect toScreenSpace(const QRect& rect);
+    static QRect toQt(const ScreenRect& rect);
+    static Point toScreenSpace(const QPoint& point);
+
+  private:
+    static std::vector<QScreen*> orderedScreens();
+    std::shared_ptr<const Screens> displays_;
+};
+
+}  // namespace qm
