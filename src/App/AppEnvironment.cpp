@@ -19,7 +19,7 @@ AppEnvironment::AppEnvironment(AppPlatform platform) : platform_(std::move(platf
     windowRegistry = WindowRegistry::create(loop, platform_.activator);
     permissionManager = PermissionManager::create(loop, platform_.permissionProbe, *platform_.applicationEvents,
                                                   platform_.permissionQueue, platform_.settingsOpener);
-    presetStore = std::make_shared<PresetStore>(platform_.fileSystem);
+    presetStore = std::make_shared<PresetStore>(platform_.fileSystem, platform_.imageLoader);
     discoveryService =
         ScreenShareDiscoveryService::create(loop, platform_.captureService, windowRegistry, platform_.displays,
                                             platform_.collator, platform_.selfProcessID, platform_.selfBundleIdentifier);
