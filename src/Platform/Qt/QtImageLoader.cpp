@@ -1,9 +1,11 @@
 #include "Platform/Qt/QtImageLoader.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <libheif/heif.h>
 #include <memory>
 #include <string_view>
@@ -13,12 +15,9 @@ namespace qm {
 namespace {
 
 // An ISO base media file whose brand is one of HEIF's.
-bool looksLikeHeif(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char header[12] = {};
-    if (!in.read(header, sizeof header)) return false;
-    if (std::string_view(header + 4, 4) != "ftyp") return false;
-    const std::string_view brand(header + 8, 4);
+bool looksLikeHeif(std::string_view bytes) {
+    if (bytes.size() < 12 || bytes.substr(4, 4) != "ftyp") return false;
+    const std::string_view brand = bytes.substr(8, 4);
     for (const char* known : {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif"})
         if (brand == known) return true;
     return false;
@@ -44,9 +43,21 @@ bool QtImageLoader::fitsLimit(long long width, long long height) const {
 SharedImage QtImageLoader::load(const std::filesystem::path& path) const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    if (looksLikeHeif(path)) return loadHeif(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return nullptr;
+    return decode(bytes);
+}
 
-    QImageReader reader(QString::fromStdString(path.string()));
+SharedImage QtImageLoader::decode(std::string_view bytes) const {
+    if (bytes.empty()) return nullptr;
+    if (looksLikeHeif(bytes)) return decodeHeif(bytes);
+
+    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAllocationLimit(allocationLimitMegabytes_);
     reader.setAutoTransform(true);
     const QSize claimed = reader.size();
@@ -61,10 +72,12 @@ SharedImage QtImageLoader::load(const std::filesystem::path& path) const {
     return image;
 }
 
-SharedImage QtImageLoader::loadHeif(const std::filesystem::path& path) const {
+SharedImage QtImageLoader::decodeHeif(std::string_view bytes) const {
     std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
     if (!context) return nullptr;
-    if (heif_context_read_from_file(context.get(), path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
+    if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
+        heif_error_Ok)
+        return nullptr;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
     std::unique_ptr<heif_image_handle, HeifHandleDeleter> handle(rawHandle);

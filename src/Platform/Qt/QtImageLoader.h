@@ -18,10 +18,11 @@ class QtImageLoader final : public ImageLoader {
         : allocationLimitMegabytes_(allocationLimitMegabytes) {}
 
     SharedImage load(const std::filesystem::path& path) const override;
+    SharedImage decode(std::string_view bytes) const override;
 
   private:
     bool fitsLimit(long long width, long long height) const;
-    SharedImage loadHeif(const std::filesystem::path& path) const;
+    SharedImage decodeHeif(std::string_view bytes) const;
     int allocationLimitMegabytes_;
 };
 
