@@ -13,6 +13,11 @@ struct Image {
     int height = 0;
     int bytesPerRow = 0;
     std::vector<std::uint8_t> pixels;
+    // Pixels that another owner holds for the life of the shared image (a camera buffer, mapped where
+    // the camera wrote it); `pixels` stays empty then. Readers go through data().
+    const std::uint8_t* borrowedPixels = nullptr;
+
+    const std::uint8_t* data() const { return borrowedPixels ? borrowedPixels : pixels.data(); }
 
     static Image make(int width, int height) {
         Image image;
@@ -24,7 +29,7 @@ struct Image {
     }
     // The pixel at (x, y) as 0xAARRGGBB.
     std::uint32_t pixel(int x, int y) const {
-        const std::uint8_t* p = pixels.data() + static_cast<std::size_t>(y) * bytesPerRow + static_cast<std::size_t>(x) * 4;
+        const std::uint8_t* p = data() + static_cast<std::size_t>(y) * bytesPerRow + static_cast<std::size_t>(x) * 4;
         return (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
     }
     void setPixel(int x, int y, std::uint32_t argb) {
