@@ -4,6 +4,7 @@
 
 #include "Model/IcuCollator.h"
 #include "Platform/Fake/FakeCameraCaptureService.h"
+#include "Platform/GStreamer/GStreamerCameraService.h"
 #include "Platform/PosixFileSystem.h"
 #include "Platform/Qt/NullSettingsOpener.h"
 #include "Platform/Qt/QtApplicationActivator.h"
@@ -30,7 +31,9 @@ QtAppPlatform::QtAppPlatform() : loop_(std::make_unique<QtRunLoop>()) {
     platform_.applicationEvents = std::make_shared<QtApplicationEvents>();
     platform_.activator = std::make_shared<QtApplicationActivator>();
     platform_.settingsOpener = std::make_shared<NullSettingsOpener>();
-    platform_.cameraService = std::make_shared<FakeCameraCaptureService>();
+    platform_.cameraService = gstreamer::GStreamerCameraService::createForSystem();
+    // Without GStreamer the program still runs, with no camera to offer.
+    if (!platform_.cameraService) platform_.cameraService = std::make_shared<FakeCameraCaptureService>();
     platform_.imageLoader = std::make_shared<QtImageLoader>();
     platform_.fileSystem = std::make_shared<PosixFileSystem>();
     platform_.wallClock = std::make_shared<SystemWallClock>();

@@ -2,8 +2,8 @@
 
 // QtAppPlatform: the real platform of the program: the Qt run loop, X11 capture and permission,
 // X11 displays with Qt screens matched to them, Qt application events, activation and mouse, the
-// Qt image loader, the POSIX file system, and worker threads for the permission request, the
-// capture samples and the camera. The camera service has no devices until the real one lands.
+// Qt image loader, the POSIX file system, the GStreamer cameras, and worker threads for the
+// permission request, the capture samples and the camera.
 
 #include <memory>
 
