@@ -5,6 +5,10 @@
 #include <array>
 
 #include "ControlDeck/Kit/Theme.h"
+#include "ControlDeck/SimpleDisplayPopover.h"
+#include "ControlDeck/SimpleFramePopover.h"
+#include "ControlDeck/SimpleInformationPopover.h"
+#include "ControlDeck/SimpleModePopover.h"
 #include "Model/EnumText.h"
 
 namespace qm {
@@ -27,12 +31,12 @@ const std::array<DeckPopoverContentFactory, 8>& factories() {
     static const std::array<DeckPopoverContentFactory, 8> table{{
         /* sources */ [](const DeckPopoverContext&) { return placeholder("Sources"); },
         /* presets */ [](const DeckPopoverContext&) { return placeholder("Presets"); },
-        /* mode    */ [](const DeckPopoverContext&) { return placeholder("Visibility Mode"); },
-        /* display */ [](const DeckPopoverContext&) { return placeholder("Display"); },
-        /* frame   */ [](const DeckPopoverContext&) { return placeholder("Frame Style"); },
+        /* mode    */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleModePopover(c.viewModel, c.onSelect); },
+        /* display */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleDisplayPopover(c.viewModel, c.onSelect); },
+        /* frame   */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleFramePopover(c.viewModel, c.onSelect); },
         /* canvas  */ [](const DeckPopoverContext&) { return placeholder("Canvas"); },
         /* camera  */ [](const DeckPopoverContext&) { return placeholder("Camera"); },
-        /* info    */ [](const DeckPopoverContext&) { return placeholder("Current Session"); },
+        /* info    */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleInformationPopover(c.viewModel); },
     }};
     return table;
 }

@@ -70,6 +70,14 @@ void PopoverHost::reposition() {
     window_->place(QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()));
 }
 
+void PopoverHost::resize(PopoverSize size) {
+    if (!window_) return;
+    const PopoverSize& current = window_->popoverSize();
+    if (current.width == size.width && current.height == size.height && current.padding == size.padding) return;
+    window_->setPopoverSize(size);
+    reposition();
+}
+
 void PopoverHost::applyLevel() {
     if (!window_ || !controlWindow_) return;
     const QWindow* control = controlWindow_->windowHandle();

@@ -47,6 +47,8 @@ class PopoverHost : public QObject {
     PopoverWindow* window() const { return window_; }
     QWidget* content() const { return window_ ? window_->content() : nullptr; }
     void reposition();
+    // A new size for the open popover (its content changed how much it needs).
+    void resize(PopoverSize size);
 
     static void markKeepsPopover(QWidget* widget);
 

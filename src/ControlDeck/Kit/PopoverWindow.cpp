@@ -43,6 +43,12 @@ PopoverWindow::PopoverWindow(QWidget* controlWindow, QWidget* content, PopoverSi
     setWindowTitle(QStringLiteral("Quillomere Popover"));
 }
 
+void PopoverWindow::setPopoverSize(PopoverSize size) {
+    size_ = size;
+    content_->setFixedWidth(size_.width);
+    if (size_.height) content_->setFixedHeight(*size_.height);
+}
+
 int PopoverWindow::contentHeight(int maximum) const {
     if (size_.height) return *size_.height;
     int h = content_->heightForWidth(size_.width);

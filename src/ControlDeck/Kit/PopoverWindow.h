@@ -31,6 +31,9 @@ class PopoverWindow : public QWidget {
     PopoverWindow(QWidget* controlWindow, QWidget* content, PopoverSize size);
 
     QWidget* content() const { return content_; }
+    const PopoverSize& popoverSize() const { return size_; }
+    // Takes effect at the next place().
+    void setPopoverSize(PopoverSize size);
     ArrowEdge arrowEdge() const { return arrowEdge_; }
     // The arrow's tip in global coordinates.
     QPoint arrowTip() const;
