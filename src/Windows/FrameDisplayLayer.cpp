@@ -1,0 +1,153 @@
+#include "Windows/FrameDisplayLayer.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "Windows/FrameScaler.h"
+#include "Windows/FrameScaling.h"
+
+namespace qm {
+
+namespace {
+
+QRectF gravityRect(QSizeF frame, QSizeF bounds, VideoGravity gravity) {
+    if (frame.isEmpty() || bounds.isEmpty()) return {};
+    if (gravity == VideoGravity::resize) return QRectF(QPointF(0, 0), bounds);
+    const qreal scaleX = bounds.width() / frame.width(), scaleY = bounds.height() / frame.height();
+    const qreal scale = gravity == VideoGravity::resizeAspect ? std::min(scaleX, scaleY) : std::max(scaleX, scaleY);
+    const QSizeF size = frame * scale;
+    return QRectF(QPointF((bounds.width() - size.width()) / 2, (bounds.height() - size.height()) / 2), size);
+}
+
+}  // namespace
+
+std::shared_ptr<FrameDisplayLayer> FrameDisplayLayer::create(RunLoop& loop) {
+    std::shared_ptr<FrameDisplayLayer> layer(new FrameDisplayLayer(loop));
+    std::weak_ptr<FrameDisplayLayer> weak = layer;
+    RunLoop* main = &loop;
+    layer->scaler_ = std::make_unique<FrameScaler>([weak, main](std::uint64_t ticket, const Image* source, QImage scaled) {
+        main->postFromAnyThread([weak, ticket, source, scaled = std::move(scaled)]() mutable {
+            if (auto self = weak.lock()) self->scalingDidFinish(ticket, source, std::move(scaled));
+        });
+    });
+    return layer;
+}
+
+FrameDisplayLayer::FrameDisplayLayer(RunLoop& loop) : loop_(&loop) {}
+
+FrameDisplayLayer::~FrameDisplayLayer() = default;
+
+QRectF FrameDisplayLayer::frameRect() const {
+    if (!frame_) return {};
+    return gravityRect(QSizeF(frame_->width, frame_->height), bounds_, gravity_);
+}
+
+QSize FrameDisplayLayer::deviceSize(const QRectF& rect) const {
+    return QSize(int(std::lround(rect.width() * devicePixelRatio_)), int(std::lround(rect.height() * devicePixelRatio_)));
+}
+
+void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
+    // A frame without a picture repeats the one shown.
+    if (!buffer.image() || buffer.image()->width <= 0 || buffer.image()->height <= 0) return;
+    const QRectF before = frameRect();
+    frame_ = buffer.image();
+    ++frameSerial_;
+    wrapped_ = wrapFrame(frame_);
+    status_ = DisplayLayerStatus::rendering;
+    const QSize size = deviceSize(frameRect());
+    if (size == QSize(frame_->width, frame_->height)) {
+        notify(before);  // shown at its own size: drawn straight from its memory
+    } else {
+        requestScaling();
+    }
+}
+
+void FrameDisplayLayer::requestScaling() {
+    const QSize size = deviceSize(frameRect());
+    if (!frame_ || size.isEmpty()) return;
+    if (requestedFrame_ == frameSerial_ && requestedSize_ == size) return;
+    requestedFrame_ = frameSerial_;
+    requestedSize_ = size;
+    const std::uint64_t ticket = ++nextTicket_;
+    scaler_->submit(ticket, frame_, size);
+}
+
+void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled) {
+    if (ticket <= clearedBefore_ || ticket <= acceptedTicket_ || scaled.isNull()) return;
+    acceptedTicket_ = ticket;
+    const QRectF before = frameRect();
+    scaled_ = std::move(scaled);
+    scaledSource_ = source;
+    notify(before);
+}
+
+void FrameDisplayLayer::flush() {
+    if (status_ == DisplayLayerStatus::failed) status_ = DisplayLayerStatus::unknown;
+}
+
+void FrameDisplayLayer::flushAndRemoveImage() {
+    const QRectF before = frameRect();
+    frame_.reset();
+    wrapped_ = QImage();
+    scaled_ = QImage();
+    scaledSource_ = nullptr;
+    requestedFrame_ = 0;
+    clearedBefore_ = nextTicket_;
+    status_ = DisplayLayerStatus::unknown;
+    notify(before);
+}
+
+void FrameDisplayLayer::setVideoGravity(VideoGravity gravity) {
+    if (gravity_ == gravity) return;
+    const QRectF before = frameRect();
+    gravity_ = gravity;
+    requestScaling();
+    notify(before);
+}
+
+void FrameDisplayLayer::setBackgroundColor(Color color) {
+    if (background_ == color) return;
+    background_ = color;
+    if (changed_) changed_(QRectF(QPointF(0, 0), bounds_));
+}
+
+void FrameDisplayLayer::setBounds(QSizeF size, qreal devicePixelRatio) {
+    if (bounds_ == size && devicePixelRatio_ == devicePixelRatio) return;
+    bounds_ = size;
+    devicePixelRatio_ = devicePixelRatio;
+    requestScaling();
+    if (changed_) changed_(QRectF(QPointF(0, 0), bounds_));
+}
+
+void FrameDisplayLayer::notify(const QRectF& before) {
+    if (changed_) changed_(before.united(frameRect()));
+}
+
+void FrameDisplayLayer::paint(QPainter& painter) const {
+    paintedFrame_ = nullptr;
+    if (background_.alpha > 0) {
+        painter.fillRect(QRectF(QPointF(0, 0), bounds_),
+                         QColor::fromRgbF(float(background_.red), float(background_.green), float(background_.blue),
+                                          float(background_.alpha)));
+    }
+    if (!frame_) return;
+    const QRectF target = frameRect();
+    if (target.isEmpty()) return;
+    const QSize size = deviceSize(target);
+    if (size == QSize(frame_->width, frame_->height)) {
+        painter.drawImage(target, wrapped_);
+        paintedFrame_ = frame_.get();
+    } else if (scaled_.size() == size) {
+        painter.drawImage(target, scaled_);
+        paintedFrame_ = scaledSource_;
+    } else {
+        // Only until the scaler delivers this size: after a resize, or before the first result.
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, wrapped_);
+        painter.restore();
+        paintedFrame_ = frame_.get();
+    }
+}
+
+}  // namespace qm

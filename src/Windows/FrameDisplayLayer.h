@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Platform/DisplayLayer.h"
+#include "Runtime/RunLoop.h"
+
+class QPainter;
+
+namespace qm {
+
+class FrameScaler;
+
+// The display layer behind a frame view: keeps the newest frame and has it scaled, off the main
+// thread, to the size it is shown at, so a paint only copies pixels. A cleared layer paints nothing,
+// and a scaling still under way when it was cleared is thrown away, so no frame from before a clear
+// can come back. Main thread only, except the scaler's own thread.
+class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_from_this<FrameDisplayLayer> {
+  public:
+    static std::shared_ptr<FrameDisplayLayer> create(RunLoop& loop);
+    FrameDisplayLayer(const FrameDisplayLayer&) = delete;
+    FrameDisplayLayer& operator=(const FrameDisplayLayer&) = delete;
+    ~FrameDisplayLayer() override;
+
+    void enqueue(const SampleBuffer& buffer) override;
+    void flush() override;
+    void flushAndRemoveImage() override;
+    DisplayLayerStatus status() const override { return status_; }
+    void setVideoGravity(VideoGravity gravity) override;
+    void setBackgroundColor(Color color) override;
+    void setOpaque(bool isOpaque) override { isOpaque_ = isOpaque; }
+
+    VideoGravity videoGravity() const { return gravity_; }
+    Color backgroundColor() const { return background_; }
+    bool isOpaque() const { return isOpaque_; }
+
+    // The view's size in points and its device pixel ratio.
+    void setBounds(QSizeF size, qreal devicePixelRatio);
+    // Runs after every change of what the layer shows, with the rectangle that changed.
+    void setChangeHandler(std::function<void(const QRectF& changed)> handler) { changed_ = std::move(handler); }
+    void paint(QPainter& painter) const;
+
+    // The frame that the last paint drew; none when it drew no frame.
+    const Image* paintedFrame() const { return paintedFrame_; }
+    // Where the current frame is drawn, in points; empty with no frame.
+    QRectF frameRect() const;
+
+  private:
+    explicit FrameDisplayLayer(RunLoop& loop);
+    QSize deviceSize(const QRectF& rect) const;
+    void requestScaling();
+    void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled);
+    void notify(const QRectF& before);
+
+    RunLoop* loop_;
+    std::unique_ptr<FrameScaler> scaler_;
+    DisplayLayerStatus status_ = DisplayLayerStatus::unknown;
+    VideoGravity gravity_ = VideoGravity::resizeAspect;
+    Color background_ = Color::clear();
+    bool isOpaque_ = false;
+    QSizeF bounds_;
+    qreal devicePixelRatio_ = 1;
+    std::function<void(const QRectF&)> changed_;
+
+    SharedImage frame_;
+    QImage wrapped_;  // frame_'s own memory
+    // Tickets number scaling requests; results of requests made before the last clear are dropped.
+    std::uint64_t nextTicket_ = 0;
+    std::uint64_t clearedBefore_ = 0;
+    std::uint64_t acceptedTicket_ = 0;
+    std::uint64_t frameSerial_ = 0;
+    std::uint64_t requestedFrame_ = 0;
+    QSize requestedSize_;
+    QImage scaled_;
+    const Image* scaledSource_ = nullptr;
+    mutable const Image* paintedFrame_ = nullptr;
+};
+
+}  // namespace qm

@@ -1,0 +1,27 @@
+#pragma once
+
+// Scaling of BGRA frames into QImages of the size they are shown at, with pixman's bilinear filter:
+// on the measured machine it scales a 1080p frame to 720p in about a third of the time of
+// QImage::scaled, and unlike drawImage it can run away from the main thread.
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+#include "Platform/Image.h"
+
+namespace qm {
+
+// The part source of the image, stretched onto a new image of the given size, mirrored left to right
+// when asked. Null for an empty size or source.
+QImage scaleFrame(const Image& image, const QRectF& source, QSize size, bool mirrored = false);
+
+// The image scaled to cover the whole size with its aspect ratio kept, its overflow cut off evenly on
+// both sides.
+QImage scaleToFill(const Image& image, QSize size, bool mirrored = false);
+
+// A read-only QImage over the frame's own memory; the frame is kept alive until the QImage and
+// every copy of it are gone.
+QImage wrapFrame(const SharedImage& frame);
+
+}  // namespace qm

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "Platform/DisplayLayer.h"
+#include "Runtime/RunLoop.h"
+
+namespace qm {
+
+class OutputRenderer;
+class SampleBufferDisplayView;
+
+// The frames of the output, filling the widget. Its display layer is attached to the renderer from
+// the widget's creation to its destruction; refresh() attaches it again, as every update of the
+// view that shows it does. The preview's twin is the same widget made with aspect-fill gravity,
+// which attaching turns into aspect-fit at once.
+class OutputRendererView : public QWidget {
+    Q_OBJECT
+  public:
+    OutputRendererView(RunLoop& loop, std::shared_ptr<OutputRenderer> renderer,
+                       VideoGravity initialGravity = VideoGravity::resizeAspect, QWidget* parent = nullptr);
+    ~OutputRendererView() override;
+
+    void refresh();
+    SampleBufferDisplayView& displayView() const { return *displayView_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    std::shared_ptr<OutputRenderer> renderer_;
+    SampleBufferDisplayView* displayView_;
+};
+
+}  // namespace qm

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "Runtime/RunLoop.h"
+#include "Windows/FrameDisplayLayer.h"
+
+namespace qm {
+
+// A plain raster widget that paints its display layer's newest frame: no native window, so the
+// camera overlay and the status card above it draw over the frames.
+class SampleBufferDisplayView : public QWidget {
+    Q_OBJECT
+  public:
+    SampleBufferDisplayView(RunLoop& loop, QWidget* parent = nullptr);
+    ~SampleBufferDisplayView() override;
+
+    const std::shared_ptr<FrameDisplayLayer>& displayLayer() const { return displayLayer_; }
+
+  signals:
+    // After each paint that drew a frame.
+    void framePainted();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    const std::shared_ptr<FrameDisplayLayer> displayLayer_;
+};
+
+}  // namespace qm

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <vector>
+
+#include "Platform/Fake/FakeDisplayLayer.h"
+#include "Services/OutputRenderer.h"
+#include "UiSupport/WidgetPump.h"
+#include "Windows/OutputRendererView.h"
+#include "Windows/SampleBufferDisplayView.h"
+
+namespace qm {
+namespace {
+
+using test::near;
+using test::pixelAt;
+using test::render;
+using test::settle;
+using test::settleUntil;
+
+SharedImage solidFrame(std::uint32_t argb, int width = 1920, int height = 1080) {
+    auto image = Image::make(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, argb);
+    return std::make_shared<const Image>(std::move(image));
+}
+
+SampleBuffer buffer(const SharedImage& image) {
+    return SampleBuffer(image, static_cast<std::int64_t>(FrameStatus::complete));
+}
+
+// A 1280 x 780 window with a grey canvas behind the frames view.
+class FrameDisplayViewTest : public ::testing::Test {
+  protected:
+    FrameDisplayViewTest() {
+        host.resize(1280, 780);
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, kCanvas);
+        host.setPalette(palette);
+        host.show();
+    }
+    OutputRendererView* addView(VideoGravity gravity = VideoGravity::resizeAspect) {
+        auto* view = new OutputRendererView(loop, renderer, gravity, &host);
+        view->setGeometry(host.rect());
+        view->show();
+        return view;
+    }
+    // Waits until the frames view painted the frame scaled, not from the fallback.
+    bool showsScaled(OutputRendererView& view, const SharedImage& frame) {
+        return settleUntil(loop, [&] {
+            render(host);
+            return view.displayView().displayLayer()->paintedFrame() == frame.get();
+        });
+    }
+
+    const QColor kCanvas{90, 90, 90};
+    ManualRunLoop loop;
+    std::shared_ptr<OutputRenderer> renderer = std::make_shared<OutputRenderer>(loop);
+    QWidget host;
+};
+
+TEST_F(FrameDisplayViewTest, PaintsTheNewestFrameAspectFitOverTheCanvas) {
+    auto* view = addView();
+    const auto red = solidFrame(0xffff0000u), blue = solidFrame(0xff0000ffu);
+    renderer->enqueue(buffer(red));
+    ASSERT_TRUE(showsScaled(*view, red));
+    renderer->enqueue(buffer(blue));
+    ASSERT_TRUE(showsScaled(*view, blue));
+    const QImage image = render(host);
+    // 1920 x 1080 in 1280 x 780: (0, 30, 1280, 720), canvas bands above and below.
+    EXPECT_TRUE(near(pixelAt(image, 640, 390), Qt::blue));
+    EXPECT_TRUE(near(pixelAt(image, 0, 31), Qt::blue));
+    EXPECT_TRUE(near(pixelAt(image, 1279, 748), Qt::blue));
+    EXPECT_TRUE(near(pixelAt(image, 640, 15), kCanvas, 0));
+    EXPECT_TRUE(near(pixelAt(image, 640, 765), kCanvas, 0));
+    EXPECT_EQ(view->displayView().displayLayer()->frameRect(), QRectF(0, 30, 1280, 720));
+}
+
+TEST_F(FrameDisplayViewTest, AClearedLayerPaintsNothingAndNoScalingFromBeforeTheClearComesBack) {
+    auto* view = addView();
+    const auto red = solidFrame(0xffff0000u);
+    renderer->enqueue(buffer(red));
+    ASSERT_TRUE(showsScaled(*view, red));
+    renderer->clear();
+    EXPECT_TRUE(near(pixelAt(render(host), 640, 390), kCanvas, 0));
+
+    // A frame whose scaling is still under way when the layer is cleared never shows, not even in
+    // place of the next frame before that one's own scaling is done.
+    for (int i = 0; i < 5; ++i) {
+        const auto green = solidFrame(0xff00ff00u);
+        renderer->enqueue(buffer(green));
+        renderer->clear();
+        test::settleFor(loop, 50);  // lets the scaling finish
+        EXPECT_TRUE(near(pixelAt(render(host), 640, 390), kCanvas, 0)) << "round " << i;
+        EXPECT_EQ(view->displayView().displayLayer()->paintedFrame(), nullptr);
+        const auto blue = solidFrame(0xff0000ffu);
+        renderer->enqueue(buffer(blue));
+        EXPECT_TRUE(near(pixelAt(render(host), 640, 390), Qt::blue)) << "round " << i;
+        renderer->clear();
+        test::settleFor(loop, 50);
+    }
+    // The layer stays attached: the next frame shows again.
+    const auto blue = solidFrame(0xff0000ffu);
+    renderer->enqueue(buffer(blue));
+    ASSERT_TRUE(showsScaled(*view, blue));
+    EXPECT_TRUE(near(pixelAt(render(host), 640, 390), Qt::blue));
+}
+
+TEST_F(FrameDisplayViewTest, AFrameAtItsShownSizeIsDrawnFromItsOwnMemory) {
+    auto* view = addView();
+    const auto frame = solidFrame(0xff00ff00u, 1280, 720);
+    renderer->enqueue(buffer(frame));
+    settle(loop);
+    const QImage image = render(host);
+    EXPECT_EQ(view->displayView().displayLayer()->paintedFrame(), frame.get());
+    EXPECT_EQ(pixelAt(image, 640, 390), QColor(Qt::green));
+    // The frame's memory is kept by what shows it, not copied.
+    EXPECT_GT(frame.use_count(), 1);
+}
+
+TEST_F(FrameDisplayViewTest, ThePreviewTwinIsTurnedToAspectFitWhenAttached) {
+    auto* view = addView(VideoGravity::resizeAspectFill);
+    EXPECT_EQ(view->displayView().displayLayer()->videoGravity(), VideoGravity::resizeAspect);
+    EXPECT_EQ(view->displayView().displayLayer()->backgroundColor(), Color::clear());
+    EXPECT_FALSE(view->displayView().displayLayer()->isOpaque());
+}
+
+TEST_F(FrameDisplayViewTest, TheLayerIsAttachedForTheViewsLifeOnly) {
+    auto* first = addView();
+    auto* second = addView();
+    const std::shared_ptr<FrameDisplayLayer> firstLayer = first->displayView().displayLayer();
+    const auto red = solidFrame(0xffff0000u, 1280, 720);
+    renderer->enqueue(buffer(red));
+    settle(loop);
+    EXPECT_EQ(firstLayer->status(), DisplayLayerStatus::rendering);
+    EXPECT_EQ(second->displayView().displayLayer()->status(), DisplayLayerStatus::rendering);
+
+    // Refreshing keeps one entry: a clear after it flushes the layer, once.
+    first->refresh();
+    first->refresh();
+    renderer->clear();
+    EXPECT_EQ(firstLayer->frameRect(), QRectF());
+
+    // Destroyed: its layer, still held here, gets no further frames.
+    delete first;
+    renderer->enqueue(buffer(red));
+    settle(loop);
+    EXPECT_EQ(firstLayer->frameRect(), QRectF());
+    EXPECT_EQ(firstLayer->status(), DisplayLayerStatus::unknown);
+    EXPECT_EQ(second->displayView().displayLayer()->status(), DisplayLayerStatus::rendering);
+}
+
+}  // namespace
+}  // namespace qm
