@@ -2,23 +2,27 @@
 
 #include <QPainter>
 
+#include "ControlDeck/Kit/SymbolIcon.h"
+#include "ControlDeck/Kit/Theme.h"
+
 namespace qm {
 
 QColor OutputPalette::color(Name name, double opacity) {
-    QColor c;
+    constexpr bool dark = true;
     switch (name) {
-        case Name::secondary: c = QColor::fromRgbF(1, 1, 1, 0.55f); break;
-        case Name::blue: c = QColor(0x0A, 0x84, 0xFF); break;
-        case Name::green: c = QColor(0x32, 0xD7, 0x4B); break;
-        case Name::red: c = QColor(0xFF, 0x45, 0x3A); break;
-        case Name::yellow: c = QColor(0xFF, 0xD6, 0x0A); break;
-        case Name::orange: c = QColor(0xFF, 0x9F, 0x0A); break;
-        case Name::indigo: c = QColor(0x5E, 0x5C, 0xE6); break;
+        case Name::secondary: return Theme::withOpacity(Theme::color(ThemeColor::secondary, dark), opacity);
+        case Name::blue: return Theme::withOpacity(Theme::color(ThemeColor::blue, dark), opacity);
+        case Name::green: return Theme::withOpacity(Theme::color(ThemeColor::green, dark), opacity);
+        case Name::red: return Theme::withOpacity(Theme::color(ThemeColor::red, dark), opacity);
+        case Name::yellow: return Theme::withOpacity(Theme::color(ThemeColor::yellow, dark), opacity);
+        case Name::orange: return Theme::withOpacity(Theme::color(ThemeColor::orange, dark), opacity);
+        case Name::indigo: return Theme::withOpacity(Theme::color(ThemeColor::indigo, dark), opacity);
     }
-    c.setAlphaF(float(c.alphaF() * opacity));
-    return c;
+    return Theme::color(ThemeColor::secondary, dark);
 }
 
-void OutputPalette::paintSymbol(QPainter&, const QRectF&, std::string_view, const QColor&) {}
+void OutputPalette::paintSymbol(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color) {
+    SymbolIcon::paint(painter, rect, name, color);
+}
 
 }  // namespace qm

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <cmath>
 
+#include "ControlDeck/Kit/CoalescedSync.h"
+#include "ControlDeck/Kit/Theme.h"
 #include "Services/CameraSessionManager.h"
 #include "Services/OutputRenderer.h"
 #include "Services/WindowRegistry.h"
@@ -21,13 +23,6 @@ namespace qm {
 
 namespace {
 
-QFont pixelFont(int pixels, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 QColor toQColor(const Color& c) {
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
 }
@@ -37,15 +32,19 @@ QColor toQColor(const Color& c) {
 OutputWindowView::OutputWindowView(RunLoop& loop, std::shared_ptr<OutputViewModel> viewModel, QWidget* parent)
     : QWidget(parent), loop_(&loop), viewModel_(std::move(viewModel)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    card_ = new StatusCardView(StatusCardView::Style{38, 14, 32, pixelFont(15, QFont::DemiBold),
-                                                     pixelFont(13, QFont::Normal), 520},
+    // Attached for the view's whole life, shown only while there are frames to show: the capture
+    // sends a frame only when something changed, so a layer attached after the first frame of a still
+    // desktop would stay empty. A cleared layer paints nothing, so it never shows more than the
+    // frames flag allows.
+    frames_ = new OutputRendererView(loop, viewModel_->renderer(), VideoGravity::resizeAspect, this);
+    card_ = new StatusCardView(StatusCardView::Style{38, 14, 32, Theme::font(TextStyle::title3, QFont::DemiBold),
+                                                     Theme::font(TextStyle::body), 520},
                                this);
     card_->hide();
     border_ = new OutputFrameOverlay(this);
 
-    const auto watch = [this](const auto& published) {
-        subscriptions_.push_back(published.subscribe([this](const auto&) { scheduleSync(); }));
-    };
+    sync_ = new CoalescedSync(this, [this] { sync(); });
+    const auto watch = [this](const auto& published) { sync_->watch(published); };
     const OutputViewModel& vm = *viewModel_;
     watch(vm.permissionState());
     watch(vm.streamStatus());
@@ -62,20 +61,10 @@ OutputWindowView::OutputWindowView(RunLoop& loop, std::shared_ptr<OutputViewMode
     watch(vm.windowRegistry()->outputPresentation());
     watch(vm.cameraSessionManager()->isRunning());
     watch(vm.cameraSessionManager()->currentDeviceID());
-    sync();
+    sync_->syncNow();
 }
 
-OutputWindowView::~OutputWindowView() { *alive_ = false; }
-
-void OutputWindowView::scheduleSync() {
-    if (isSyncScheduled_) return;
-    isSyncScheduled_ = true;
-    loop_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
-        isSyncScheduled_ = false;
-        sync();
-    });
-}
+OutputWindowView::~OutputWindowView() = default;
 
 void OutputWindowView::sync() {
     const QColor color = toQColor(viewModel_->canvasBackgroundColor().get());
@@ -95,18 +84,8 @@ void OutputWindowView::sync() {
 }
 
 void OutputWindowView::syncFrames() {
-    if (!viewModel_->showsFrames()) {
-        delete frames_;
-        frames_ = nullptr;
-        return;
-    }
-    if (frames_) {
-        frames_->refresh();
-        return;
-    }
-    frames_ = new OutputRendererView(*loop_, viewModel_->renderer(), VideoGravity::resizeAspect, this);
-    frames_->setGeometry(rect());
-    frames_->show();
+    frames_->refresh();
+    frames_->setVisible(viewModel_->showsFrames());
 }
 
 void OutputWindowView::syncCamera() {
@@ -139,7 +118,7 @@ void OutputWindowView::syncCard() {
 }
 
 void OutputWindowView::restack() {
-    if (frames_) frames_->lower();
+    frames_->lower();
     if (camera_) camera_->raise();
     card_->raise();
     border_->raise();
@@ -155,7 +134,7 @@ void OutputWindowView::scaleCanvasImage() {
 }
 
 void OutputWindowView::resizeEvent(QResizeEvent*) {
-    if (frames_) frames_->setGeometry(rect());
+    frames_->setGeometry(rect());
     border_->setGeometry(rect());
     scaleCanvasImage();
     syncCamera();

@@ -6,11 +6,11 @@
 
 #include "Platform/Image.h"
 #include "Runtime/RunLoop.h"
-#include "Runtime/Subscription.h"
 
 namespace qm {
 
 class CameraOverlayView;
+class CoalescedSync;
 class OutputFrameOverlay;
 class OutputRendererView;
 class OutputViewModel;
@@ -27,8 +27,8 @@ class OutputWindowView : public QWidget {
     ~OutputWindowView() override;
 
     const std::shared_ptr<OutputViewModel>& viewModel() const { return viewModel_; }
-    // The layers as they are now; null while a layer is not shown.
     OutputRendererView* framesView() const { return frames_; }
+    // The layers as they are now; null while a layer is not shown.
     CameraOverlayView* cameraOverlayView() const { return camera_; }
     StatusCardView* statusCard() const { return card_; }
 
@@ -37,7 +37,6 @@ class OutputWindowView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void scheduleSync();
     void sync();
     void syncFrames();
     void syncCamera();
@@ -47,9 +46,7 @@ class OutputWindowView : public QWidget {
 
     RunLoop* loop_;
     std::shared_ptr<OutputViewModel> viewModel_;
-    SubscriptionBag subscriptions_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    bool isSyncScheduled_ = false;
+    CoalescedSync* sync_ = nullptr;
 
     QColor canvasColor_ = Qt::black;
     SharedImage canvasImage_;

@@ -58,7 +58,7 @@ void StatusCardView::place() {
     const int messageLimit = style_.maximumMessageWidth > 0 ? std::min(style_.maximumMessageWidth, inner) : inner;
     // Each text as wide as it needs, up to its limit; longer ones wrap onto centred lines.
     auto fit = [](QLabel* label, int limit) {
-        const int natural = label->fontMetrics().horizontalAdvance(label->text()) + 1;
+        const int natural = label->fontMetrics().horizontalAdvance(label->text()) + 4;
         const int width = std::max(0, std::min(natural, limit));
         label->setFixedWidth(width);
         label->setFixedHeight(label->heightForWidth(width));
