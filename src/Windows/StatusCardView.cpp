@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "Windows/SymbolView.h"
+#include "ControlDeck/Kit/SymbolView.h"
 
 namespace qm {
 
@@ -18,7 +18,7 @@ void setTextColor(QLabel* label, const QColor& color) {
 }  // namespace
 
 StatusCardView::StatusCardView(const Style& style, QWidget* parent)
-    : QWidget(parent), style_(style), symbol_(new SymbolView(style.symbolSize, this)), title_(new QLabel(this)),
+    : QWidget(parent), style_(style), symbol_(new SymbolView({}, style.symbolSize, ThemeColor::secondary, this)), title_(new QLabel(this)),
       message_(new QLabel(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
@@ -42,7 +42,8 @@ StatusCardView::StatusCardView(const Style& style, QWidget* parent)
 void StatusCardView::setContent(const Content& content) {
     if (content == content_) return;
     content_ = content;
-    symbol_->setSymbol(content.symbolName, content.symbolColor);
+    symbol_->setSymbol(content.symbolName, ThemeColor::secondary);
+    symbol_->setColor(content.symbolColor);
     title_->setText(QString::fromStdString(content.title));
     setTextColor(title_, content.titleColor);
     message_->setText(QString::fromStdString(content.message));
