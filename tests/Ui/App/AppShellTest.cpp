@@ -97,6 +97,7 @@ TEST_F(AppShellTest, ReopenShowsTheRecordedControlWindowOnly) {
         std::unique_ptr<AppEnvironment> env;
         if (c.hasEnvironment) env = std::make_unique<AppEnvironment>(platformOf(fixture));
         auto control = std::make_shared<FakeManagedWindow>(5, "control");
+        control->setVisible(false);
         if (c.registersControl) {
             env->windowRegistry->registerWindow(control, ManagedWindowKind::simpleControl);
             env->windowRegistry->hide(ManagedWindowKind::simpleControl);
