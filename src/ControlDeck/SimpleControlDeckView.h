@@ -40,7 +40,7 @@ struct ControlDeckEnvironment {
 //
 // Fit: the header keeps its height; the two tile rows share what the window leaves after the
 // paddings, the header, the gaps and (when shown) the notice at its natural height, each row at most
-// 68. At 170 without a notice the rows are 56 high; at 290 with a notice they are 68.
+// 68. At 170 without a notice the rows are 55 high; at 290 with a notice they are 68.
 class SimpleControlDeckView : public QWidget {
     Q_OBJECT
 

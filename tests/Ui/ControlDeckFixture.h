@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <functional>
 #include <memory>
 
 #include "ControlDeck/SimpleControlDeckView.h"
@@ -16,8 +17,10 @@ namespace qm::test {
 
 class ControlDeckFixture {
   public:
-    explicit ControlDeckFixture(bool sampleDesktop = true, bool dark = false) {
-        if (sampleDesktop) core.addSampleDesktop();
+    // setUp runs on the platform before the core is composed (the desktop, the permission, the state file).
+    explicit ControlDeckFixture(bool dark = false, const std::function<void(CoreFixture&)>& setUp = {}) {
+        core.addSampleDesktop();
+        if (setUp) setUp(core);
         core.compose();
         window = std::make_unique<QWidget>();
         window->setPalette(Theme::palette(dark));

@@ -15,7 +15,7 @@ using test::ControlDeckFixture;
 TEST(ControlDeckScreenshotTest, DeckAndEveryPopoverInLightAndDark) {
     for (bool dark : {false, true}) {
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        ControlDeckFixture f(true, dark);
+        ControlDeckFixture f(dark);
         f.model().start();
         f.advance(500);
         ASSERT_TRUE(f.deck->grab().save(test::screenshotPath(QStringLiteral("deck-170-") + theme)));
