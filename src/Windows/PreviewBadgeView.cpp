@@ -1,0 +1,33 @@
+#include "Windows/PreviewBadgeView.h"
+
+#include <QPainter>
+
+#include "ControlDeck/Kit/CardPainter.h"
+#include "ControlDeck/Kit/Theme.h"
+
+namespace qm {
+
+namespace {
+const QString kText = QStringLiteral("PREVIEW");
+}
+
+PreviewBadgeView::PreviewBadgeView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFont(Theme::systemFont(9, QFont::Bold));
+    resize(sizeHint());
+}
+
+QSize PreviewBadgeView::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return QSize(metrics.horizontalAdvance(kText) + 12, metrics.height() + 6);
+}
+
+void PreviewBadgeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    CardPainter::paintCapsule(painter, QRectF(rect()), Theme::withOpacity(Theme::color(ThemeColor::blue, true), 0.7));
+    painter.setPen(Qt::white);
+    painter.drawText(rect(), Qt::AlignCenter, kText);
+}
+
+}  // namespace qm

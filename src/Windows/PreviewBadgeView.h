@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+namespace qm {
+
+// The "PREVIEW" badge: bold white text on a translucent blue capsule.
+class PreviewBadgeView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PreviewBadgeView(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace qm
