@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "App/AppPlatform.h"
+#include "Runtime/NotificationCenter.h"
 
 namespace qm {
 
@@ -36,6 +37,8 @@ class AppEnvironment {
     const AppPlatform& platform() const { return platform_; }
 
     AppPlatform platform_;
+    // The program's notifications (the preview panel posts kClosePopoversNotification; the deck observes).
+    NotificationCenter notifications;
     std::shared_ptr<WindowRegistry> windowRegistry;
     std::shared_ptr<PermissionManager> permissionManager;
     std::shared_ptr<PresetStore> presetStore;

@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 
 #include "App/CommandMenu.h"
+#include "ControlDeck/SimpleControlDeckView.h"
 #include "App/QuitSignals.h"
 #include "App/SingleInstance.h"
 #include "Platform/Qt/QtManagedWindow.h"
@@ -80,6 +81,13 @@ void QuillomereApp::openWindow(ManagedWindowKind kind) {
                                                              coordinatorPlatform(),
                                                              [this](ManagedWindowKind k) { openWindow(k); });
             commandMenu_->attach(controlWindow_.get());
+            ControlDeckEnvironment deck;
+            deck.popoverContext.viewModel = environment_->mainViewModel;
+            deck.popoverContext.registry = environment_->windowRegistry;
+            deck.popoverContext.notifications = &environment_->notifications;
+            deck.onTogglePreviewWindow = [root = controlWindow_->root()] { root->togglePreviewWindow(); };
+            deck.terminate = [this] { lifecycle_->terminate(); };
+            controlWindow_->root()->setDeck(new SimpleControlDeckView(std::move(deck)));
         }
         controlWindow_->present();
         break;
