@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include "Model/Text.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/SourceRules.h"
 
 namespace qm {
+
+SourceListContent::CardKey SourceListContent::cardKey(const AppIdentity& identity) {
+    std::optional<std::string> bundle;
+    if (identity.bundleIdentifier) bundle = text::nfc(*identity.bundleIdentifier);
+    return {std::move(bundle), text::nfc(identity.applicationName)};
+}
 
 std::string SourceListContent::windowCountText(std::size_t count) {
     return count == 1 ? "1 window" : std::to_string(count) + " windows";

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControlDeck/SourceListExpansion.h"
@@ -46,6 +48,11 @@ struct SourceListContent {
     std::string emptySymbol;
     std::string emptyDescription;
     std::vector<AppCard> cards;
+
+    // An application card's key: its whole identity (two applications may share an identifier), in
+    // canonical form so that it agrees with identity equality.
+    using CardKey = std::pair<std::optional<std::string>, std::string>;
+    static CardKey cardKey(const AppIdentity& identity);
 
     static SourceListContent make(MainViewModel& model, const SourceListExpansion& expansion);
     static std::string windowCountText(std::size_t count);
