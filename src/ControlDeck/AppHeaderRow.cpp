@@ -52,13 +52,17 @@ AppHeaderRow::AppHeaderRow(std::function<void()> onToggleSelection, std::functio
 }
 
 void AppHeaderRow::setValues(const SourceListContent::AppCard& card, const QString& modeActionLabel) {
-    expand_->setState(card.isExpanded, card.hasExpandButton);
-    check_->setState(card.isSelected, modeActionLabel);
-    name_->setText(QString::fromStdString(card.app.applicationName));
-    subtitle_->setText(QString::fromStdString(card.subtitle));
-    count_->setBadge(card.windowCountText, MetadataBadgeTone::neutral);
-    visibility_->setState(card.visibility);
-    active_->setVisible(card.isActive);
+    Shown next{card.app.applicationName, card.subtitle,     card.windowCountText, card.isSelected, card.isExpanded,
+               card.hasExpandButton,     card.isActive,     card.visibility,      modeActionLabel};
+    if (shown_ == next) return;
+    expand_->setState(next.isExpanded, next.hasExpandButton);
+    check_->setState(next.isSelected, next.label);
+    name_->setText(QString::fromStdString(next.name));
+    subtitle_->setText(QString::fromStdString(next.subtitle));
+    count_->setBadge(next.windowCount, MetadataBadgeTone::neutral);
+    visibility_->setState(next.visibility);
+    active_->setVisible(next.isActive);
+    shown_ = std::move(next);
 }
 
 }  // namespace qm

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "ControlDeck/SourceListContent.h"
 
@@ -22,6 +24,7 @@ class AppHeaderRow : public QWidget {
     AppHeaderRow(std::function<void()> onToggleSelection, std::function<void()> onToggleExpansion,
                  QWidget* parent = nullptr);
 
+    // Writes only what changed since the last call.
     void setValues(const SourceListContent::AppCard& card, const QString& modeActionLabel);
 
     ExpandButton* expandButton() const { return expand_; }
@@ -33,6 +36,19 @@ class AppHeaderRow : public QWidget {
     MetadataBadgeView* activeBadge() const { return active_; }
 
   private:
+    struct Shown {
+        std::string name;
+        std::string subtitle;
+        std::string windowCount;
+        bool isSelected = false;
+        bool isExpanded = false;
+        bool hasExpandButton = false;
+        bool isActive = false;
+        SourceVisibilityState visibility = SourceVisibilityState::hidden;
+        QString label;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
     ExpandButton* expand_;
     SourceCheckBox* check_;
     ElidedLabel* name_;

@@ -35,7 +35,10 @@ class Divider : public QWidget {
 }  // namespace
 
 AppWindowListView::AppWindowListView(std::shared_ptr<MainViewModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), actions_(*model_) {
+    : QWidget(parent),
+      model_(std::move(model)),
+      actions_(*model_),
+      content_(std::make_shared<const SourceListContent>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -111,21 +114,22 @@ void AppWindowListView::toggleExpansion(const SourceListContent::AppCard& card) 
 }
 
 void AppWindowListView::sync() {
-    content_ = SourceListContent::make(*model_, expansion_);
-    caption_->setText(QString::fromStdString(content_.caption));
-    reset_->setEnabled(content_.canReset);
+    auto content = std::make_shared<const SourceListContent>(SourceListContent::make(*model_, expansion_));
+    content_ = content;
+    caption_->setText(QString::fromStdString(content->caption));
+    reset_->setEnabled(content->canReset);
     const QString query = QString::fromStdString(model_->appListViewModel().searchQuery().get());
     if (search_->text() != query) {
         const QSignalBlocker blocker(search_);
         search_->setText(query);
     }
 
-    switch (content_.body) {
+    switch (content->body) {
         case SourceListContent::Body::permissionPrompt:
             stack_->setCurrentWidget(prompt_);
             break;
         case SourceListContent::Body::empty:
-            empty_->setContent(content_.emptyTitle, content_.emptySymbol, content_.emptyDescription);
+            empty_->setContent(content->emptyTitle, content->emptySymbol, content->emptyDescription);
             stack_->setCurrentWidget(empty_);
             break;
         case SourceListContent::Body::list:
@@ -134,13 +138,13 @@ void AppWindowListView::sync() {
     }
 
     std::vector<SourceListContent::CardKey> keys;
-    std::map<SourceListContent::CardKey, const SourceListContent::AppCard*> cardsByKey;
-    keys.reserve(content_.cards.size());
-    for (const auto& card : content_.cards) {
-        keys.push_back(SourceListContent::cardKey(card.app.identity));
-        cardsByKey.emplace(keys.back(), &card);
+    std::map<SourceListContent::CardKey, std::size_t> indexByKey;
+    keys.reserve(content->cards.size());
+    for (std::size_t i = 0; i < content->cards.size(); ++i) {
+        keys.push_back(SourceListContent::cardKey(content->cards[i].app.identity));
+        indexByKey.emplace(keys.back(), i);
     }
-    const QString label = QString::fromStdString(content_.checkLabel);
+    const QString label = QString::fromStdString(content->checkLabel);
     const SourceListAppCard::Actions cardActions{
         [this](const SourceListContent::AppCard& card) { actions_.toggleApp(card.app); },
         [this](const SourceListContent::AppCard& card) { toggleExpansion(card); },
@@ -151,7 +155,7 @@ void AppWindowListView::sync() {
         cardsLayout_, 0, keys,
         [&](const SourceListContent::CardKey&) { return new SourceListAppCard(cardActions, scroll_->widget()); },
         [&](const SourceListContent::CardKey& key, SourceListAppCard& widget) {
-            widget.setValues(*cardsByKey.at(key), label);
+            widget.setValues(content, indexByKey.at(key), label);
         });
 }
 

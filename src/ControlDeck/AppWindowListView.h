@@ -50,7 +50,7 @@ class AppWindowListView : public QWidget {
     SourceListAppCard* card(const AppIdentity& identity) const;
     const std::vector<SourceListContent::CardKey>& cardKeys() const { return cards_.keys(); }
     int createdCardCount() const { return cards_.createdCount(); }
-    const SourceListContent& content() const { return content_; }
+    const SourceListContent& content() const { return *content_; }
     CoalescedSync* syncer() const { return sync_; }
 
     void sync();
@@ -61,7 +61,7 @@ class AppWindowListView : public QWidget {
     std::shared_ptr<MainViewModel> model_;
     SourceListActions actions_;
     SourceListExpansion expansion_;
-    SourceListContent content_;
+    std::shared_ptr<const SourceListContent> content_;
     QLineEdit* search_;
     KitButton* reset_;
     ElidedLabel* caption_;

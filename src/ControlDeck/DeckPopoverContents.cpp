@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "ControlDeck/AppWindowListView.h"
 #include "ControlDeck/Kit/Theme.h"
 #include "ControlDeck/SimpleDisplayPopover.h"
 #include "ControlDeck/SimpleFramePopover.h"
@@ -29,7 +30,7 @@ QWidget* placeholder(const char* title) {
 // One entry per popover, in the order of ActivePopover. Each owner edits only its own line.
 const std::array<DeckPopoverContentFactory, 8>& factories() {
     static const std::array<DeckPopoverContentFactory, 8> table{{
-        /* sources */ [](const DeckPopoverContext&) { return placeholder("Sources"); },
+        /* sources */ [](const DeckPopoverContext& c) -> QWidget* { return new AppWindowListView(c.viewModel); },
         /* presets */ [](const DeckPopoverContext&) { return placeholder("Presets"); },
         /* mode    */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleModePopover(c.viewModel, c.onSelect); },
         /* display */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleDisplayPopover(c.viewModel, c.onSelect); },

@@ -5,7 +5,7 @@
 
 #include "ControlDeck/Kit/ElidedLabel.h"
 #include "ControlDeck/Kit/KitButton.h"
-#include "ControlDeck/SourceListGlyph.h"
+#include "ControlDeck/Kit/SymbolView.h"
 
 namespace qm {
 
@@ -17,7 +17,7 @@ PermissionStateView::PermissionStateView(std::function<void()> onRequestPermissi
     outer->setSpacing(16);
     outer->addStretch(1);
 
-    auto* icon = new SourceListGlyph("lock.shield.fill", 40, ThemeColor::yellow, this);
+    auto* icon = new SymbolView("lock.shield.fill", 36, ThemeColor::yellow, this);
     outer->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto* title = new ElidedLabel(0, this);

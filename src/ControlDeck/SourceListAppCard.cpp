@@ -21,8 +21,8 @@ SourceListAppCard::SourceListAppCard(Actions actions, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new AppHeaderRow([this] { actions_.toggleApp(card_); }, [this] { actions_.toggleExpansion(card_); },
-                               this);
+    header_ = new AppHeaderRow([this] { actions_.toggleApp(values()); },
+                               [this] { actions_.toggleExpansion(values()); }, this);
     column->addWidget(header_);
     rowsBox_ = new QWidget(this);
     rowsLayout_ = new QVBoxLayout(rowsBox_);
@@ -33,35 +33,41 @@ SourceListAppCard::SourceListAppCard(Actions actions, QWidget* parent)
     rowsBox_->hide();
 }
 
-void SourceListAppCard::setValues(const SourceListContent::AppCard& card, const QString& modeActionLabel) {
-    card_ = card;
-    header_->setValues(card_, modeActionLabel);
+void SourceListAppCard::toggleWindow(std::uint32_t windowNumber) {
+    const auto& card = values();
+    for (const auto& row : card.windows) {
+        if (row.windowNumber == windowNumber) {
+            actions_.toggleWindow(card, card.app.windows[row.windowIndex]);
+            return;
+        }
+    }
+}
+
+void SourceListAppCard::setValues(std::shared_ptr<const SourceListContent> content, std::size_t index,
+                                  const QString& modeActionLabel) {
+    content_ = std::move(content);
+    index_ = index;
+    const auto& card = values();
+    header_->setValues(card, modeActionLabel);
     std::vector<std::uint32_t> keys;
     std::unordered_map<std::uint32_t, const SourceListContent::WindowRow*> rowsByNumber;
-    keys.reserve(card_.windows.size());
-    for (const auto& row : card_.windows) {
-        keys.push_back(row.window.id);
-        rowsByNumber.emplace(row.window.id, &row);
+    keys.reserve(card.windows.size());
+    rowsByNumber.reserve(card.windows.size());
+    for (const auto& row : card.windows) {
+        keys.push_back(row.windowNumber);
+        rowsByNumber.emplace(row.windowNumber, &row);
     }
     rows_.reconcile(
         rowsLayout_, 0, keys,
         [this](const std::uint32_t& number) {
-            return new WindowItemRow(
-                [this, number] {
-                    for (const auto& row : card_.windows) {
-                        if (row.window.id == number) {
-                            actions_.toggleWindow(card_, row.window);
-                            return;
-                        }
-                    }
-                },
-                rowsBox_);
+            return new WindowItemRow([this, number] { toggleWindow(number); }, rowsBox_);
         },
         [&](const std::uint32_t& number, WindowItemRow& widget) {
-            widget.setValues(*rowsByNumber.at(number), modeActionLabel);
+            const auto& row = *rowsByNumber.at(number);
+            widget.setValues(row, card.app.windows[row.windowIndex], modeActionLabel);
         });
-    if (rowsBox_->isVisibleTo(this) != card_.isExpanded) {
-        rowsBox_->setVisible(card_.isExpanded);
+    if (rowsBox_->isVisibleTo(this) != card.isExpanded) {
+        rowsBox_->setVisible(card.isExpanded);
         update();
     }
 }

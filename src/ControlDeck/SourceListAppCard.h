@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "ControlDeck/Kit/KeyedWidgets.h"
 #include "ControlDeck/SourceListContent.h"
@@ -15,7 +16,7 @@ namespace qm {
 class AppHeaderRow;
 
 // One application of the source list: its header and, while open, a divider and its window rows
-// keyed by window number. It keeps the card's latest values, so a click acts on what it shows.
+// keyed by window number. It keeps the content it shows alive, so a click acts on what it shows.
 class SourceListAppCard : public QWidget {
     Q_OBJECT
 
@@ -28,8 +29,10 @@ class SourceListAppCard : public QWidget {
 
     SourceListAppCard(Actions actions, QWidget* parent = nullptr);
 
-    void setValues(const SourceListContent::AppCard& card, const QString& modeActionLabel);
-    const SourceListContent::AppCard& values() const { return card_; }
+    // The card at `index` of the content.
+    void setValues(std::shared_ptr<const SourceListContent> content, std::size_t index,
+                   const QString& modeActionLabel);
+    const SourceListContent::AppCard& values() const { return content_->cards[index_]; }
 
     AppHeaderRow* header() const { return header_; }
     WindowItemRow* row(std::uint32_t windowNumber) const { return rows_.widget(windowNumber); }
@@ -40,8 +43,11 @@ class SourceListAppCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void toggleWindow(std::uint32_t windowNumber);
+
     Actions actions_;
-    SourceListContent::AppCard card_;
+    std::shared_ptr<const SourceListContent> content_;
+    std::size_t index_ = 0;
     AppHeaderRow* header_;
     QWidget* rowsBox_;
     QVBoxLayout* rowsLayout_;

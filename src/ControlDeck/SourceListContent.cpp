@@ -22,12 +22,14 @@ SourceListContent SourceListContent::make(MainViewModel& model, const SourceList
     AppListViewModel& list = model.appListViewModel();
     const VisibilityPolicy& policy = model.policy().get();
     SourceListContent content;
-    content.caption = model.sourceSummary() + " ready. Expand an app to fine-tune the shared windows.";
     content.canReset = model.hasRules();
     content.checkLabel = policy.mode == VisibilityMode::blockList ? "Hide" : "Show";
 
     const std::string& query = list.searchQuery().get();
     const std::vector<ShareableApp>& apps = list.applications().get();
+    // The caption and every card's check from one reading of the catalog.
+    MainViewModel::SourceReading reading = model.readSources(apps);
+    content.caption = reading.summary + " ready. Expand an app to fine-tune the shared windows.";
     if (model.permissionState().get() == ScreenRecordingPermissionState::missing) {
         content.body = Body::permissionPrompt;
         return content;
@@ -49,7 +51,7 @@ SourceListContent SourceListContent::make(MainViewModel& model, const SourceList
 
     content.body = Body::list;
     const RuleSet& rules = policy.activeRules();
-    const std::vector<MainViewModel::SourceCheck> checks = model.sourceChecks(apps);
+    const std::vector<MainViewModel::SourceCheck>& checks = reading.checks;
     content.cards.reserve(apps.size());
     for (std::size_t i = 0; i < apps.size(); ++i) {
         const ShareableApp& app = apps[i];
@@ -66,8 +68,9 @@ SourceListContent SourceListContent::make(MainViewModel& model, const SourceList
         card.windowCountText = windowCountText(app.windows.size());
         if (card.isExpanded) {
             card.windows.reserve(app.windows.size());
-            for (const ShareableWindow& window : app.windows) {
-                card.windows.push_back(WindowRow{window, window.displayTitle(),
+            for (std::size_t w = 0; w < app.windows.size(); ++w) {
+                const ShareableWindow& window = app.windows[w];
+                card.windows.push_back(WindowRow{w, window.id, window.displayTitle(),
                                                  isListed(rules, windowIdentity(window)),
                                                  list.visibilityState(window)});
             }

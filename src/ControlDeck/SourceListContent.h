@@ -22,7 +22,8 @@ struct SourceListContent {
     enum class Body { permissionPrompt, empty, list };
 
     struct WindowRow {
-        ShareableWindow window;
+        std::size_t windowIndex = 0;  // into the card's app.windows
+        std::uint32_t windowNumber = 0;
         std::string title;
         bool isSelected = false;
         SourceVisibilityState visibility = SourceVisibilityState::hidden;

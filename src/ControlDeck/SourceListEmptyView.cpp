@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "ControlDeck/Kit/ElidedLabel.h"
-#include "ControlDeck/SourceListGlyph.h"
+#include "ControlDeck/Kit/SymbolView.h"
 
 namespace qm {
 
@@ -12,7 +12,7 @@ SourceListEmptyView::SourceListEmptyView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(8);
     layout->addStretch(1);
-    glyph_ = new SourceListGlyph({}, 34, ThemeColor::secondary, this);
+    glyph_ = new SymbolView({}, 34, ThemeColor::secondary, this);
     layout->addWidget(glyph_, 0, Qt::AlignHCenter);
     layout->addSpacing(4);
     title_ = new ElidedLabel(0, this);
@@ -28,13 +28,13 @@ SourceListEmptyView::SourceListEmptyView(QWidget* parent) : QWidget(parent) {
 
 void SourceListEmptyView::setContent(const std::string& title, const std::string& symbol,
                                      const std::string& description) {
-    glyph_->setSymbol(symbol);
+    glyph_->setSymbol(symbol, ThemeColor::secondary);
     title_->setText(QString::fromStdString(title));
     description_->setText(QString::fromStdString(description));
 }
 
 QString SourceListEmptyView::title() const { return title_->text(); }
 QString SourceListEmptyView::description() const { return description_->text(); }
-const std::string& SourceListEmptyView::symbol() const { return glyph_->symbol(); }
+const std::string& SourceListEmptyView::symbol() const { return glyph_->symbolName(); }
 
 }  // namespace qm

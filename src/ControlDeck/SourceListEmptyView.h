@@ -6,7 +6,7 @@
 namespace qm {
 
 class ElidedLabel;
-class SourceListGlyph;
+class SymbolView;
 
 // "No Shareable Sources" / "No Matching Sources": a symbol, a title and a description centred in all
 // the space the list would take.
@@ -22,7 +22,7 @@ class SourceListEmptyView : public QWidget {
     const std::string& symbol() const;
 
   private:
-    SourceListGlyph* glyph_;
+    SymbolView* glyph_;
     ElidedLabel* title_;
     ElidedLabel* description_;
 };

@@ -42,13 +42,17 @@ WindowItemRow::WindowItemRow(std::function<void()> onToggle, QWidget* parent) : 
     connect(check_, &QAbstractButton::clicked, this, [action = std::move(onToggle)] { action(); });
 }
 
-void WindowItemRow::setValues(const SourceListContent::WindowRow& row, const QString& modeActionLabel) {
-    check_->setState(row.isSelected, modeActionLabel);
-    title_->setText(QString::fromStdString(row.title));
-    screen_->setBadge(row.window.isOnScreen ? "On Screen" : "Off Screen",
-                      row.window.isOnScreen ? MetadataBadgeTone::neutral : MetadataBadgeTone::warning);
-    focused_->setVisible(row.window.isActive);
-    visibility_->setState(row.visibility);
+void WindowItemRow::setValues(const SourceListContent::WindowRow& row, const ShareableWindow& window,
+                              const QString& modeActionLabel) {
+    Shown next{row.title, row.isSelected, window.isOnScreen, window.isActive, row.visibility, modeActionLabel};
+    if (shown_ == next) return;
+    check_->setState(next.isSelected, next.label);
+    title_->setText(QString::fromStdString(next.title));
+    screen_->setBadge(next.isOnScreen ? "On Screen" : "Off Screen",
+                      next.isOnScreen ? MetadataBadgeTone::neutral : MetadataBadgeTone::warning);
+    focused_->setVisible(next.isActive);
+    visibility_->setState(next.visibility);
+    shown_ = std::move(next);
 }
 
 void WindowItemRow::paintEvent(QPaintEvent*) {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "ControlDeck/SourceListContent.h"
 
@@ -19,7 +21,9 @@ class WindowItemRow : public QWidget {
   public:
     explicit WindowItemRow(std::function<void()> onToggle, QWidget* parent = nullptr);
 
-    void setValues(const SourceListContent::WindowRow& row, const QString& modeActionLabel);
+    // Writes only what changed since the last call: most rows stay the same from one catalog to the next.
+    void setValues(const SourceListContent::WindowRow& row, const ShareableWindow& window,
+                   const QString& modeActionLabel);
 
     SourceCheckBox* checkBox() const { return check_; }
     ElidedLabel* titleLabel() const { return title_; }
@@ -31,6 +35,16 @@ class WindowItemRow : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Shown {
+        std::string title;
+        bool isSelected = false;
+        bool isOnScreen = false;
+        bool isActive = false;
+        SourceVisibilityState visibility = SourceVisibilityState::hidden;
+        QString label;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
     SourceCheckBox* check_;
     ElidedLabel* title_;
     MetadataBadgeView* screen_;

@@ -127,6 +127,12 @@ class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
         SourceVisibilityState visibility = SourceVisibilityState::hidden;
     };
     std::vector<SourceCheck> sourceChecks(const std::vector<ShareableApp>& apps) const;
+    // sourceSummary and sourceChecks together, on one reading of the catalog.
+    struct SourceReading {
+        std::string summary;
+        std::vector<SourceCheck> checks;
+    };
+    SourceReading readSources(const std::vector<ShareableApp>& apps) const;
 
     // Texts of the deck and its popovers, computed on every read.
     std::string selectedDisplayName() const;
@@ -169,6 +175,9 @@ class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
     std::vector<ShareableApp> applicationsOnSelectedDisplay() const;
     static std::vector<WindowIdentity> windowIdentities(const ShareableApp& app, const ShareableApp* entry);
     SourceCheck sourceCheck(const ShareableApp& app, const std::vector<WindowIdentity>& identities) const;
+    std::vector<SourceCheck> sourceChecks(const std::vector<ShareableApp>& apps,
+                                          const std::vector<ShareableApp>& onDisplay) const;
+    static std::string sourceSummary(const std::vector<ShareableApp>& onDisplay);
     const SharePreset* preset(const std::string& id) const;
 
     RunLoop* loop_;

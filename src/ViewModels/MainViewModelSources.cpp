@@ -68,8 +68,8 @@ SourceVisibilityState MainViewModel::visibilityState(const ShareableApp& app) co
     return sourceCheck(app, windowIdentities(app)).visibility;
 }
 
-std::vector<MainViewModel::SourceCheck> MainViewModel::sourceChecks(const std::vector<ShareableApp>& apps) const {
-    const std::vector<ShareableApp> onDisplay = applicationsOnSelectedDisplay();
+std::vector<MainViewModel::SourceCheck> MainViewModel::sourceChecks(const std::vector<ShareableApp>& apps,
+                                                                   const std::vector<ShareableApp>& onDisplay) const {
     // The first entry of each identity, as the single lookup takes it.
     std::unordered_map<AppIdentity, const ShareableApp*> entries;
     entries.reserve(onDisplay.size());
@@ -83,6 +83,15 @@ std::vector<MainViewModel::SourceCheck> MainViewModel::sourceChecks(const std::v
     return checks;
 }
 
+std::vector<MainViewModel::SourceCheck> MainViewModel::sourceChecks(const std::vector<ShareableApp>& apps) const {
+    return sourceChecks(apps, applicationsOnSelectedDisplay());
+}
+
+MainViewModel::SourceReading MainViewModel::readSources(const std::vector<ShareableApp>& apps) const {
+    const std::vector<ShareableApp> onDisplay = applicationsOnSelectedDisplay();
+    return SourceReading{sourceSummary(onDisplay), sourceChecks(apps, onDisplay)};
+}
+
 std::string MainViewModel::selectedDisplayName() const {
     const auto& selected = selectedDisplayID_.get();
     if (selected) {
@@ -93,8 +102,9 @@ std::string MainViewModel::selectedDisplayName() const {
     return "Not Selected";
 }
 
-std::string MainViewModel::sourceSummary() const {
-    const std::vector<ShareableApp> apps = applicationsOnSelectedDisplay();
+std::string MainViewModel::sourceSummary() const { return sourceSummary(applicationsOnSelectedDisplay()); }
+
+std::string MainViewModel::sourceSummary(const std::vector<ShareableApp>& apps) {
     std::size_t windows = 0;
     for (const auto& app : apps) windows += app.windows.size();
     return std::to_string(apps.size()) + " apps \u2022 " + std::to_string(windows) + " windows";

@@ -66,6 +66,7 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
 }
 
 void ElidedLabel::textChanged() {
+    heightCache_.fill({-1, 0});
     updateGeometry();
     update();
 }
@@ -119,8 +120,15 @@ bool ElidedLabel::isElided(int width) const {
 }
 
 int ElidedLabel::heightForWidth(int width) const {
+    // Layouts ask again and again for the same width; a one-line label never needs the text laid out.
+    if (maxLines_ == 1) return lineHeight(font());
+    for (const auto& [cachedWidth, cachedHeight] : heightCache_)
+        if (cachedWidth == width) return cachedHeight;
     const int count = std::max<qsizetype>(1, displayedLines(width).size());
-    return count * lineHeight(font());
+    const int height = count * lineHeight(font());
+    heightCache_[nextCacheSlot_] = {width, height};
+    nextCacheSlot_ = (nextCacheSlot_ + 1) % heightCache_.size();
+    return height;
 }
 
 QSize ElidedLabel::sizeHint() const {

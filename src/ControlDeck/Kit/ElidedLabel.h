@@ -15,7 +15,9 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <optional>
+#include <utility>
 
 #include "ControlDeck/Kit/Theme.h"
 
@@ -62,6 +64,9 @@ class ElidedLabel : public QWidget {
     std::optional<QColor> color_;
     double opacity_ = 1.0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    // Heights of the last few widths asked for (width -1: empty), until the text or font changes.
+    mutable std::array<std::pair<int, int>, 4> heightCache_{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable std::size_t nextCacheSlot_ = 0;
 };
 
 }  // namespace qm
