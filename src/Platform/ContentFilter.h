@@ -14,9 +14,13 @@ namespace qm {
 //  displayIncludingApplications only the windows of the listed applications, plus the listed
 //                               (excepted) windows.
 //
-// Applications are recognised by process id, windows by window id. A window whose layer is not 0
-// (panels, docks, menus, notifications, the desktop) that no list names is shown only when
-// includeMenuBar is set; a non-zero-layer window that a list names follows the list.
+// Applications are recognised by process id, windows by window id. A window inside another one
+// (embedded or reparented into it) belongs to the process that made it: when that is neither the
+// outer window's process nor its frame's, it is judged as a window of its own process, by its own
+// id, and where the filter would not show it, it is cut out of the outer window's picture.
+// A window whose layer is not 0 (panels, docks, menus, notifications, the desktop) that no list
+// names is shown only when includeMenuBar is set; a non-zero-layer window that a list names
+// follows the list.
 // A withheld window is never shown, whatever the kind and the lists say: the program's own windows,
 // which a filter by application cannot leave out when the service reports them without an owner or
 // under another one.
@@ -39,6 +43,13 @@ public:
     void setIncludeMenuBar(bool include) { includeMenuBar_ = include; }
     const std::vector<CaptureWindowRef>& withheldWindows() const { return withheldWindows_; }
     void setWithheldWindows(std::vector<CaptureWindowRef> windows) { withheldWindows_ = std::move(windows); }
+    // The same filter with another window list: the kind, applications, menu bar and withheld
+    // windows stay, so a filter derived from the user's never shows more than it.
+    ContentFilter withWindows(std::vector<CaptureWindowRef> windows) const {
+        ContentFilter copy = *this;
+        copy.windows_ = std::move(windows);
+        return copy;
+    }
 
     // Whether a window with this id, layer and owner may appear in the stream. The one place the
     // meaning of a filter is decided; every service composites by it.

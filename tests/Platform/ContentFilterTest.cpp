@@ -94,6 +94,32 @@ TEST_F(ContentFilterTest, WithheldWindowsStayOutWhateverTheListsSay) {
     }
 }
 
+TEST_F(ContentFilterTest, AnotherWindowListKeepsKindApplicationsMenuBarAndWithheldWindows) {
+    struct Case {
+        ContentFilter original;
+        std::vector<CaptureWindowRef> windows;
+        std::set<std::uint32_t> expected;
+    };
+    // Each original lists a2 and withholds a1 and b1; the new list replaces a2 by the orphan.
+    const std::vector<Case> cases = {
+        {ContentFilter::excludingWindows(display, {a2}), {orphan}, {12, 30, 22}},
+        {ContentFilter::excludingApplications(display, {a}, {a2}), {orphan}, {40, 30, 22}},
+        {ContentFilter::includingApplications(display, {b}, {a2}), {orphan}, {40, 22, 30}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(int(c.original.kind()));
+        c.original.setIncludeMenuBar(true);
+        c.original.setWithheldWindows({a1, b1});
+        const ContentFilter derived = c.original.withWindows(c.windows);
+        EXPECT_EQ(derived.kind(), c.original.kind());
+        EXPECT_EQ(derived.applications(), c.original.applications());
+        EXPECT_EQ(derived.windows(), c.windows);
+        EXPECT_TRUE(derived.includeMenuBar());
+        EXPECT_EQ(derived.withheldWindows(), c.original.withheldWindows());
+        EXPECT_EQ(permitted(derived), c.expected);
+    }
+}
+
 TEST_F(ContentFilterTest, MenuBarIsOffUntilSet) {
     ContentFilter filter = ContentFilter::excludingWindows(display, {});
     EXPECT_FALSE(filter.includeMenuBar());

@@ -1,7 +1,6 @@
 // The X11 capture service against the contract every capture service keeps, on a private Xvfb
-// with and without a reparenting window manager.
-#include <unistd.h>
-
+// with and without a reparenting window manager. The program's stand-in runs as a process of its
+// own: the service never shows a window of the process it runs in, whatever the filter says.
 #include <thread>
 
 #include "Platform/X11/X11ScreenCaptureService.h"
@@ -24,6 +23,7 @@ public:
         if (!desktop_) return why;
         local_ = std::make_unique<LocalWindows>(desktop_->display());
         service_ = std::make_unique<X11ScreenCaptureService>(loop_, desktop_->display());
+        startApplication("Quillomere");
         return {};
     }
     ScreenCaptureService& service() override { return *service_; }
@@ -32,14 +32,14 @@ public:
     Application startApplication(const std::string& name) override {
         clients_.push_back(WindowClient::start(desktop_->display()));
         names_.push_back(name);
-        return Application(clients_.size());
+        return Application(clients_.size() - 1);
     }
     Application self() override { return 0; }
-    std::int32_t processID(Application a) override { return a == 0 ? getpid() : clients_.at(std::size_t(a) - 1)->pid(); }
+    std::int32_t processID(Application a) override { return clients_.at(std::size_t(a))->pid(); }
 
     std::uint32_t openWindow(Application owner, Rect frame, std::uint32_t rgb, bool isPanel) override {
         WindowMaker& maker = makerOf(owner);
-        const std::string name = owner == 0 ? "Quillomere" : names_.at(std::size_t(owner) - 1);
+        const std::string& name = names_.at(std::size_t(owner));
         const xcb_window_t w = maker.create(frame, rgb, name, name + " window", isPanel ? "dock" : "-");
         makers_[w] = &maker;
         maker.map(w);
@@ -70,9 +70,7 @@ public:
     }
 
 private:
-    WindowMaker& makerOf(Application a) {
-        return a == 0 ? static_cast<WindowMaker&>(*local_) : *clients_.at(std::size_t(a) - 1);
-    }
+    WindowMaker& makerOf(Application a) { return *clients_.at(std::size_t(a)); }
     // A window manager maps what it manages in its own time.
     void waitUntilShown(xcb_window_t w) {
         xcb_connection_t* c = local_->connection();

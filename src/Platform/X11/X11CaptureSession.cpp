@@ -75,7 +75,8 @@ Status X11CaptureSession::setUp() {
     if (ext.xfixes) xcb_xfixes_select_cursor_input(c, root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
 
     contents_ = std::make_unique<X11WindowContents>(*connection_);
-    owners_ = std::make_unique<X11WindowOwners>(*connection_);
+    owners_ = std::make_unique<X11WindowOwners>(*connection_, std::int32_t(getpid()));
+    inner_ = std::make_unique<X11InnerWindows>(*connection_);
     cursor_ = std::make_unique<X11CursorSource>(*connection_);
     takeSettings();
     if (auto error = checkDisplay()) return *error;
@@ -134,6 +135,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
         }
     }
     cursor_.reset();
+    inner_.reset();
     owners_.reset();
     contents_.reset();
     connection_.reset();
@@ -162,6 +164,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
     const auto isShown = [&](xcb_window_t w) {
         return std::find(shownFrames_.begin(), shownFrames_.end(), w) != shownFrames_.end();
     };
+    if (handleInnerEvent(type, event)) return;
     switch (type) {
         case 0:  // an error: a window went while we asked about it; the next scan notices
             return;
@@ -183,6 +186,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
                                        ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
                                        : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
             contents_->noteReshaped(w);
+            if (type == XCB_UNMAP_NOTIFY) owners_->forget(w);
             isTreeStale_ = hasChange_ = true;
             return;
         }
@@ -219,6 +223,48 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
     }
 }
 
+bool X11CaptureSession::handleInnerEvent(std::uint8_t type, const xcb_generic_event_t& event) {
+    xcb_window_t parent = XCB_NONE;
+    switch (type) {
+        case XCB_CREATE_NOTIFY:
+            parent = reinterpret_cast<const xcb_create_notify_event_t&>(event).parent;
+            break;
+        case XCB_DESTROY_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+            parent = e.event;
+            // A client inside a frame: the frame is judged by what the tree says next.
+            if (parent != connection_->root()) owners_->forget(e.window);
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            parent = reinterpret_cast<const xcb_map_notify_event_t&>(event).event;
+            break;
+        case XCB_UNMAP_NOTIFY:
+            parent = reinterpret_cast<const xcb_unmap_notify_event_t&>(event).event;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            parent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event).event;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            parent = reinterpret_cast<const xcb_configure_notify_event_t&>(event).event;
+            break;
+        case XCB_CIRCULATE_NOTIFY:
+            parent = reinterpret_cast<const xcb_circulate_notify_event_t&>(event).event;
+            break;
+        case XCB_GRAVITY_NOTIFY:
+            parent = reinterpret_cast<const xcb_gravity_notify_event_t&>(event).event;
+            break;
+        default:
+            return false;
+    }
+    if (parent == connection_->root()) return false;
+    const xcb_window_t top = inner_->noteChange(parent);
+    if (top == XCB_NONE) return true;
+    hasChange_ = true;
+    if (std::find(shownFrames_.begin(), shownFrames_.end(), top) != shownFrames_.end()) hasShownChanged_ = true;
+    return true;
+}
+
 bool X11CaptureSession::takeSettings() {
     std::lock_guard lock(shared_->mutex);
     if (filter_ && generation_ == shared_->generation) return false;
@@ -252,38 +298,57 @@ Rect X11CaptureSession::captureArea() const {
     return configuration_.sourceRect->standardized().offsetBy(display.x, display.y);
 }
 
-void X11CaptureSession::composeFrame() {
-    hasChange_ = false;
+void X11CaptureSession::readWindows() {
     if (isTreeStale_) {
         tree_ = readWindowTree(*connection_);
         contents_->track(tree_.bottomToTop);
         owners_->update(tree_);
+        inner_->track(tree_.bottomToTop);
         isTreeStale_ = false;
     }
-    const ContentFilter filter = owners_->withoutReusedNumbers(*filter_, tree_);
+    inner_->refresh();
+}
+
+bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
+    // The server reports a change before it answers a later request, so once the pictures are in,
+    // every window that appeared inside a shown one before they were read has been reported.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        readWindows();
+        const ContentFilter filter = owners_->withoutReusedNumbers(*filter_, tree_);
+        shown_.clear();
+        for (const auto& w : tree_.bottomToTop) {
+            if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
+            if (!owners_->permits(filter, w)) continue;
+            shown_.push_back(w);
+            shown_.back().hiddenParts = owners_->hiddenParts(filter, w, inner_->of(w.frame));
+        }
+        dropCoveredWindows(shown_, visibleArea);
+        shownFrames_.clear();
+        for (const auto& w : shown_) shownFrames_.push_back(w.frame);
+
+        // Nothing is read or drawn while no frame would be taken.
+        if (!canDeliver()) return false;
+        pictures_ = contents_->pictures(shown_, visibleArea);
+        hasShownChanged_ = false;
+        while (XcbEvent event{xcb_poll_for_queued_event(connection_->get())}) handleEvent(*event);
+        if (!hasShownChanged_) return true;
+    }
+    return false;
+}
+
+void X11CaptureSession::composeFrame() {
+    hasChange_ = false;
     const Rect area = captureArea();
     // Only what lies on the display counts, even where the source rectangle reaches past it.
     const Rect visibleArea = area.intersection(displayFrame_.value_or(Rect{}));
-
-    shown_.clear();
-    for (const auto& w : tree_.bottomToTop) {
-        if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
-        if (owners_->permits(filter, w)) shown_.push_back(w);
-    }
-    dropCoveredWindows(shown_, visibleArea);
-    shownFrames_.clear();
-    for (const auto& w : shown_) shownFrames_.push_back(w.frame);
-
-    // Nothing is read or drawn while no frame would be taken.
-    if (!canDeliver()) {
+    if (!readShownPictures(visibleArea)) {
         hasChange_ = true;
         return;
     }
     sources_.clear();
     composition_.layers.clear();
-    const auto pictures = contents_->pictures(shown_, visibleArea);
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        const WindowPicture& picture = pictures[i];
+    for (std::size_t i = 0; i < pictures_.size(); ++i) {
+        const WindowPicture& picture = pictures_[i];
         if (!picture.image) continue;
         sources_.push_back(CompositeSource{picture.image, picture.frame, picture.isOpaque});
         composition_.layers.push_back({shown_[i].frame, picture.frame, picture.version, picture.isOpaque});

@@ -12,6 +12,7 @@
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11CursorSource.h"
 #include "Platform/X11/X11FramePool.h"
+#include "Platform/X11/X11InnerWindows.h"
 #include "Platform/X11/X11Monitors.h"
 #include "Platform/X11/X11StreamShared.h"
 #include "Platform/X11/X11WindowContents.h"
@@ -43,6 +44,11 @@ private:
     void waitForWork(Clock::time_point deadline);
     void handleEvents();
     void handleEvent(const xcb_generic_event_t& event);
+    // A structure event about the children of a window inside a top-level; false for the root's.
+    bool handleInnerEvent(std::uint8_t type, const xcb_generic_event_t& event);
+    void readWindows();
+    // Chooses the windows to show and reads their pictures; false when no frame can be made now.
+    bool readShownPictures(const Rect& visibleArea);
     bool takeSettings();
     std::optional<Error> checkDisplay();
     void composeFrame();
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<X11Connection> connection_;
     std::unique_ptr<X11WindowContents> contents_;
     std::unique_ptr<X11WindowOwners> owners_;
+    std::unique_ptr<X11InnerWindows> inner_;
     std::unique_ptr<X11CursorSource> cursor_;
 
     // Settings as last taken from the shared state.
@@ -71,6 +78,9 @@ private:
     bool hasChange_ = true;
     bool areMonitorsStale_ = false;
     std::vector<xcb_window_t> shownFrames_;
+    // Something changed inside a shown window since its windows were read.
+    bool hasShownChanged_ = false;
+    std::vector<WindowPicture> pictures_;
     // What the last frame was made of; an equal composition makes no new frame.
     std::optional<X11Composition> lastComposition_;
     X11FramePool pool_{0};

@@ -42,7 +42,7 @@ void dropCoveredWindows(std::vector<X11TopLevel>& bottomToTop, const Rect& area)
             isCovered[i] = true;
             continue;
         }
-        if (w.depth == 32) continue;
+        if (w.depth == 32 || !w.hiddenParts.empty()) continue;
         const pixman_box32_t inner = box(visible, true);
         if (inner.x2 > inner.x1 && inner.y2 > inner.y1) {
             pixman_region32_union_rect(covered.get(), covered.get(), inner.x1, inner.y1, unsigned(inner.x2 - inner.x1),

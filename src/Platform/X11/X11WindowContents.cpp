@@ -35,6 +35,27 @@ void copyPixels(std::shared_ptr<Image>& image, const std::uint8_t* data, int wid
     std::memcpy(image->pixels.data(), data, std::size_t(width) * std::size_t(height) * 4);
 }
 
+// Clears the hidden parts (window-local) of an image that holds `readRect`. A 24-bit window's
+// alpha bytes mean nothing, so they are made opaque first: the picture then needs blending.
+void clearHiddenParts(Image& image, const Rect& readRect, const std::vector<Rect>& parts, bool hasAlpha) {
+    if (!hasAlpha) {
+        for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 0xff;
+    }
+    for (const Rect& part : parts) {
+        const Rect r = part.intersection(readRect);
+        if (r.isEmpty()) continue;
+        const int x0 = std::max(0, int(std::floor(r.x - readRect.x)));
+        const int y0 = std::max(0, int(std::floor(r.y - readRect.y)));
+        const int x1 = std::min(image.width, int(std::ceil(r.maxX() - readRect.x)));
+        const int y1 = std::min(image.height, int(std::ceil(r.maxY() - readRect.y)));
+        if (x1 <= x0) continue;
+        for (int y = y0; y < y1; ++y) {
+            std::fill_n(image.pixels.begin() + std::ptrdiff_t(y) * image.bytesPerRow + std::ptrdiff_t(x0) * 4,
+                        std::size_t(x1 - x0) * 4, std::uint8_t(0));
+        }
+    }
+}
+
 }  // namespace
 
 X11WindowContents::X11WindowContents(const X11Connection& connection) : connection_(connection) {}
@@ -103,11 +124,12 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         const X11TopLevel& w = windows[i];
         const Rect rect = localReadRect(w, area);
         result[i].frame = rect.offsetBy(w.frameRect.x, w.frameRect.y);
-        result[i].isOpaque = w.depth != 32;
+        result[i].isOpaque = w.depth != 32 && w.hiddenParts.empty();
         const auto it = entries_.find(w.frame);
         if (it == entries_.end() || rect.isEmpty() || (w.depth != 24 && w.depth != 32)) continue;
         Entry& e = it->second;
         if (e.pixmapSize.width != w.frameRect.width || e.pixmapSize.height != w.frameRect.height) e.pixmap.reset();
+        if (e.hiddenParts != w.hiddenParts) e.isStale = true;
         if (!e.isStale && e.readRect == rect && e.image) {
             result[i].image = e.image;
             result[i].version = e.version;
@@ -121,6 +143,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         }
         // Cleared before the read, so a change after it raises a new notification.
         xcb_damage_subtract(c, e.damage.get(), XCB_NONE, XCB_NONE);
+        e.hiddenParts = w.hiddenParts;
         reads.push_back(Read{i, &e, rect, 0, {}});
     }
 
@@ -154,6 +177,9 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
                 continue;
             }
             copyPixels(r.entry->image, segment_->data() + r.offset, int(r.rect.width), int(r.rect.height));
+            if (!r.entry->hiddenParts.empty()) {
+                clearHiddenParts(*r.entry->image, r.rect, r.entry->hiddenParts, windows[r.index].depth == 32);
+            }
             r.entry->readRect = r.rect;
             r.entry->isStale = false;
             r.entry->version = ++lastVersion_;

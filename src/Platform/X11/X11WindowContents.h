@@ -45,8 +45,9 @@ public:
     void noteReshaped(xcb_window_t frame);
     void forget(xcb_window_t frame);
 
-    // The pictures of the windows, each clipped to `area`, in the order given; a window that
-    // cannot be read (vanished, unusual depth) gives a picture without image. A window read again
+    // The pictures of the windows, each clipped to `area`, in the order given, their hidden
+    // parts cleared to transparent; a window that cannot be read (vanished, unusual depth) gives
+    // a picture without image. A window read again
     // is read into the image it had, so a picture stays valid only until the next call.
     std::vector<WindowPicture> pictures(const std::vector<X11TopLevel>& windows, const Rect& area);
 
@@ -56,6 +57,7 @@ private:
         XcbPixmap pixmap;
         Rect pixmapSize;  // width and height the pixmap was named at
         Rect readRect;    // window-local part the image holds
+        std::vector<Rect> hiddenParts;  // cleared in the image
         std::shared_ptr<Image> image;
         std::uint64_t version = 0;
         bool isStale = true;

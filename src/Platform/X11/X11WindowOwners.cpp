@@ -1,68 +1,56 @@
 #include "Platform/X11/X11WindowOwners.h"
 
+#include <algorithm>
 #include <set>
 
 #include "Platform/X11/X11WindowDetails.h"
-#include "Platform/X11/XcbHandles.h"
 
 namespace qm::x11 {
 
-namespace {
-
-// Every window below the given one, a few levels deep, as top-level records for the owner lookup.
-std::vector<X11TopLevel> descendants(xcb_connection_t* c, xcb_window_t window) {
-    std::vector<X11TopLevel> found;
-    std::vector<xcb_window_t> level{window};
-    for (int depth = 0; depth < 6 && !level.empty(); ++depth) {
-        std::vector<xcb_query_tree_cookie_t> cookies;
-        for (auto w : level) cookies.push_back(xcb_query_tree(c, w));
-        std::vector<xcb_window_t> next;
-        for (auto& cookie : cookies) {
-            auto r = reply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, cookie);
-            if (!r) continue;
-            const auto* children = xcb_query_tree_children(r.get());
-            for (int i = 0; i < xcb_query_tree_children_length(r.get()); ++i) {
-                next.push_back(children[i]);
-                X11TopLevel child;
-                child.frame = child.client = children[i];
-                found.push_back(child);
-            }
-        }
-        level = std::move(next);
-    }
-    return found;
-}
-
-}  // namespace
-
 void X11WindowOwners::update(const X11WindowTree& tree) {
+    hasWindowManager_ = tree.hasWindowManager;
     std::set<Key> present;
+    std::set<xcb_window_t> viewable;
     std::vector<X11TopLevel> unknown;
     for (const auto& w : tree.bottomToTop) {
         const Key key{w.frame, w.client, w.isManaged};
         present.insert(key);
+        if (w.isViewable) viewable.insert(w.frame);
         if (!owners_.count(key)) unknown.push_back(w);
     }
     for (auto it = owners_.begin(); it != owners_.end();) {
         it = present.count(it->first) ? std::next(it) : owners_.erase(it);
     }
-    if (unknown.empty()) return;
-    const auto read = readWindowOwnership(connection_, unknown);
-    for (std::size_t i = 0; i < unknown.size(); ++i) {
-        const X11TopLevel& w = unknown[i];
-        Owners owners{read[i].processID, read[i].windowLayer, {}};
-        if (tree.hasWindowManager && !w.isManaged) {
-            const auto inner = descendants(connection_.get(), w.frame);
-            for (const auto& o : readWindowOwnership(connection_, inner)) owners.innerProcessIDs.push_back(o.processID);
+    for (auto it = frames_.begin(); it != frames_.end();) {
+        it = viewable.count(it->first) ? std::next(it) : frames_.erase(it);
+    }
+    if (!unknown.empty()) {
+        std::vector<X11TopLevel> frames = unknown;
+        for (auto& f : frames) f.client = f.frame;
+        const auto clients = readWindowOwnership(connection_, unknown);
+        const auto makers = readWindowOwnership(connection_, frames);
+        for (std::size_t i = 0; i < unknown.size(); ++i) {
+            const X11TopLevel& w = unknown[i];
+            owners_[Key{w.frame, w.client, w.isManaged}] =
+                Owners{clients[i].processID, clients[i].windowLayer, makers[i].processID};
         }
-        owners_[Key{w.frame, w.client, w.isManaged}] = std::move(owners);
+    }
+    for (const auto& w : tree.bottomToTop) {
+        const Owners* owners = find(w);
+        if (!w.isManaged || !w.isViewable || !owners) continue;
+        FrameMemory& memory = frames_[w.frame];
+        if (memory.client != w.client) memory.hiddenParts.clear();
+        memory.client = w.client;
+        memory.owners = *owners;
     }
 }
 
-void X11WindowOwners::forget(xcb_window_t frame) {
+void X11WindowOwners::forget(xcb_window_t window) {
     for (auto it = owners_.begin(); it != owners_.end();) {
-        it = it->first.frame == frame ? owners_.erase(it) : std::next(it);
+        it = it->first.frame == window || it->first.client == window ? owners_.erase(it) : std::next(it);
     }
+    // A frame's memory outlives its client, not the frame.
+    frames_.erase(window);
 }
 
 const X11WindowOwners::Owners* X11WindowOwners::find(const X11TopLevel& window) const {
@@ -70,19 +58,56 @@ const X11WindowOwners::Owners* X11WindowOwners::find(const X11TopLevel& window) 
     return it == owners_.end() ? nullptr : &it->second;
 }
 
-bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& window) const {
-    const Owners* owners = find(window);
-    if (!owners) return false;
-    const auto permitsOwner = [&](const std::optional<std::int32_t>& pid) {
-        CaptureApplication owner;
-        if (pid) owner.processID = *pid;
-        return filter.permits(window.client, owners->windowLayer, pid ? &owner : nullptr);
-    };
-    if (!permitsOwner(owners->processID)) return false;
-    for (const auto& pid : owners->innerProcessIDs) {
-        if (!permitsOwner(pid)) return false;
+std::optional<std::pair<xcb_window_t, X11WindowOwners::Owners>> X11WindowOwners::verdictSource(
+    const X11TopLevel& window) const {
+    if (!window.isManaged) {
+        if (const auto memory = frames_.find(window.frame); memory != frames_.end() && memory->second.client) {
+            return std::pair{*memory->second.client, memory->second.owners};
+        }
     }
-    return true;
+    const Owners* owners = find(window);
+    if (!owners) return std::nullopt;
+    return std::pair{window.client, *owners};
+}
+
+bool X11WindowOwners::permitsProcess(const ContentFilter& filter, xcb_window_t window, int layer,
+                                     const std::optional<std::int32_t>& processID) const {
+    if (processID == selfProcessID_) return false;
+    CaptureApplication owner;
+    if (processID) owner.processID = *processID;
+    return filter.permits(window, layer, processID ? &owner : nullptr);
+}
+
+bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& window) const {
+    const auto source = verdictSource(window);
+    if (!source) return false;
+    const auto& [client, owners] = *source;
+    if (owners.frameProcessID == selfProcessID_) return false;
+    return permitsProcess(filter, client, owners.windowLayer, owners.processID);
+}
+
+std::vector<Rect> X11WindowOwners::hiddenParts(const ContentFilter& filter, const X11TopLevel& window,
+                                               const std::vector<X11InnerWindow>& inner) {
+    const auto source = verdictSource(window);
+    if (!source) return {};
+    const auto& [client, owners] = *source;
+    std::vector<Rect> parts;
+    for (const auto& w : inner) {
+        // The frame's maker and the client draw the window; only other processes are judged apart.
+        const bool isOwn = w.processID == owners.processID || w.processID == owners.frameProcessID;
+        if (isOwn && w.processID != selfProcessID_) continue;
+        if (!permitsProcess(filter, w.window, owners.windowLayer, w.processID)) parts.push_back(w.rect);
+    }
+    // A window manager's frame without its client still shows what was inside it.
+    if (hasWindowManager_ && !window.isOverrideRedirect) {
+        FrameMemory& memory = frames_[window.frame];
+        if (!window.isManaged) {
+            for (const auto& r : memory.hiddenParts)
+                if (std::find(parts.begin(), parts.end(), r) == parts.end()) parts.push_back(r);
+        }
+        memory.hiddenParts = parts;
+    }
+    return parts;
 }
 
 ContentFilter X11WindowOwners::withoutReusedNumbers(const ContentFilter& filter, const X11WindowTree& tree) const {
@@ -107,11 +132,7 @@ ContentFilter X11WindowOwners::withoutReusedNumbers(const ContentFilter& filter,
         }
     }
     if (!droppedAny) return filter;
-    ContentFilter guarded = filter.kind() == ContentFilter::Kind::displayExcludingApplications
-                                ? ContentFilter::excludingApplications(filter.display(), filter.applications(), kept)
-                                : ContentFilter::includingApplications(filter.display(), filter.applications(), kept);
-    guarded.setIncludeMenuBar(filter.includeMenuBar());
-    return guarded;
+    return filter.withWindows(std::move(kept));
 }
 
 }  // namespace qm::x11

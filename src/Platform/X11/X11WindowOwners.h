@@ -3,27 +3,37 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/ContentFilter.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11InnerWindows.h"
 #include "Platform/X11/X11WindowTree.h"
 
 namespace qm::x11 {
 
 // Who owns what a top-level window puts on the screen, cached per window for the capture thread.
+// Fails closed: a window whose owner is not read yet is not shown, nor is any window of this
+// process, and a window manager's frame keeps its last client's verdict until it is unmapped
+// or destroyed, since its picture still holds that client's pixels when the client is gone.
 class X11WindowOwners {
 public:
-    explicit X11WindowOwners(const X11Connection& connection) : connection_(connection) {}
+    X11WindowOwners(const X11Connection& connection, std::int32_t selfProcessID)
+        : connection_(connection), selfProcessID_(selfProcessID) {}
 
-    // Reads the owners of windows not seen before and forgets windows that are gone.
+    // Reads the owners of windows not seen before, remembers the client each frame holds, and
+    // forgets windows that are gone or unmapped.
     void update(const X11WindowTree& tree);
-    void forget(xcb_window_t frame);
+    // A window (frame or client) was destroyed, or a top-level unmapped.
+    void forget(xcb_window_t window);
 
-    // Whether the filter lets the window's pixels into a frame. A window nothing manages that
-    // holds windows of its own (under a manager: a frame whose client is not listed yet) is let
-    // in only when the filter would let in every process that draws in it.
+    // Whether the filter lets the window's pixels into a frame.
     bool permits(const ContentFilter& filter, const X11TopLevel& window) const;
+    // The parts of the window's picture (its own coordinates) that windows of other processes
+    // inside it cover and the filter hides. A frame that lost its client keeps what it hid then.
+    std::vector<Rect> hiddenParts(const ContentFilter& filter, const X11TopLevel& window,
+                                  const std::vector<X11InnerWindow>& inner);
 
     // The filter without excepted windows whose number now belongs to another process: a reused
     // number must not let a stranger's window in.
@@ -37,14 +47,28 @@ private:
         auto operator<=>(const Key&) const = default;
     };
     struct Owners {
-        std::optional<std::int32_t> processID;
+        std::optional<std::int32_t> processID;  // the client's
         int windowLayer = 0;
-        std::vector<std::optional<std::int32_t>> innerProcessIDs;  // only for unlisted windows
+        std::optional<std::int32_t> frameProcessID;  // who made the top-level window itself
+    };
+    // What a window manager's frame held while it has been mapped: its last client, and what
+    // windows inside it hid.
+    struct FrameMemory {
+        std::optional<xcb_window_t> client;
+        Owners owners;
+        std::vector<Rect> hiddenParts;
     };
     const Owners* find(const X11TopLevel& window) const;
+    // The client the window's pixels belong to: its own, or a frame's last one.
+    std::optional<std::pair<xcb_window_t, Owners>> verdictSource(const X11TopLevel& window) const;
+    bool permitsProcess(const ContentFilter& filter, xcb_window_t window, int layer,
+                        const std::optional<std::int32_t>& processID) const;
 
     const X11Connection& connection_;
+    std::int32_t selfProcessID_;
+    bool hasWindowManager_ = false;
     std::map<Key, Owners> owners_;
+    std::unordered_map<xcb_window_t, FrameMemory> frames_;
 };
 
 }  // namespace qm::x11
