@@ -6,6 +6,8 @@
 
 #include "ControlDeck/AppWindowListView.h"
 #include "ControlDeck/Kit/Theme.h"
+#include "ControlDeck/SimpleCameraPopover.h"
+#include "ControlDeck/SimpleCanvasPopover.h"
 #include "ControlDeck/SimpleDisplayPopover.h"
 #include "ControlDeck/SimpleFramePopover.h"
 #include "ControlDeck/SimpleInformationPopover.h"
@@ -35,8 +37,12 @@ const std::array<DeckPopoverContentFactory, 8>& factories() {
         /* mode    */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleModePopover(c.viewModel, c.onSelect); },
         /* display */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleDisplayPopover(c.viewModel, c.onSelect); },
         /* frame   */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleFramePopover(c.viewModel, c.onSelect); },
-        /* canvas  */ [](const DeckPopoverContext&) { return placeholder("Canvas"); },
-        /* camera  */ [](const DeckPopoverContext&) { return placeholder("Camera"); },
+        /* canvas  */
+        [](const DeckPopoverContext& c) -> QWidget* { return new SimpleCanvasPopover(c.viewModel, c.imagePicker); },
+        /* camera  */
+        [](const DeckPopoverContext& c) -> QWidget* {
+            return new SimpleCameraPopover(c.viewModel, c.cameras, c.settingsOpener);
+        },
         /* info    */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleInformationPopover(c.viewModel); },
     }};
     return table;

@@ -5,8 +5,11 @@
 
 namespace qm {
 
+class CameraAccessPort;
+class ImageFilePicker;
 class MainViewModel;
 class NotificationCenter;
+class SystemSettingsOpener;
 class WindowRegistry;
 
 // What a deck popover's content is built from. The control window's root fills it once and hands it
@@ -16,6 +19,11 @@ struct DeckPopoverContext {
     std::shared_ptr<MainViewModel> viewModel;
     std::shared_ptr<WindowRegistry> registry;
     NotificationCenter* notifications = nullptr;
+    // The camera popover's access status, access request and camera list.
+    std::shared_ptr<CameraAccessPort> cameras;
+    std::shared_ptr<SystemSettingsOpener> settingsOpener;
+    // The canvas popover's open panel.
+    std::shared_ptr<ImageFilePicker> imagePicker;
     // Closes the popover (clears the deck's activePopover); selection popovers call it after a pick.
     std::function<void()> onSelect;
 };

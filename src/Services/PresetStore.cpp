@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 // Far beyond any real state file or canvas image; the limits keep a wrong pick from filling the memory.
 constexpr std::size_t kMaxStateFileBytes = 64u << 20;
-constexpr std::size_t kMaxCanvasImageBytes = 256u << 20;
 
 constexpr std::string_view kUnreadableStem = "QuillomereState.unreadable";
 

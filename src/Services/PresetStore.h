@@ -26,6 +26,8 @@ class PresetStore {
     static constexpr std::string_view kProgramFolderName = "Quillomere";
     static constexpr std::string_view kStateFileName = "QuillomereState.json";
     static constexpr std::string_view kCanvasFolderName = "CanvasBackgrounds";
+    // The largest canvas image file that is read.
+    static constexpr std::size_t kMaxCanvasImageBytes = 256u << 20;
 
     // Touches no file. `imageLoader` decides what counts as an image; `newUuid` names imported images
     // (random by default).
