@@ -12,6 +12,7 @@
 #include "ControlDeck/SimpleFramePopover.h"
 #include "ControlDeck/SimpleInformationPopover.h"
 #include "ControlDeck/SimpleModePopover.h"
+#include "ControlDeck/SimplePresetPopover.h"
 #include "Model/EnumText.h"
 
 namespace qm {
@@ -33,7 +34,7 @@ QWidget* placeholder(const char* title) {
 const std::array<DeckPopoverContentFactory, 8>& factories() {
     static const std::array<DeckPopoverContentFactory, 8> table{{
         /* sources */ [](const DeckPopoverContext& c) -> QWidget* { return new AppWindowListView(c.viewModel); },
-        /* presets */ [](const DeckPopoverContext&) { return placeholder("Presets"); },
+        /* presets */ [](const DeckPopoverContext& c) -> QWidget* { return new SimplePresetPopover(c.viewModel); },
         /* mode    */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleModePopover(c.viewModel, c.onSelect); },
         /* display */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleDisplayPopover(c.viewModel, c.onSelect); },
         /* frame   */ [](const DeckPopoverContext& c) -> QWidget* { return new SimpleFramePopover(c.viewModel, c.onSelect); },
