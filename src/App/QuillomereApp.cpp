@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 
 #include "App/CommandMenu.h"
+#include "ControlDeck/CameraAccessPort.h"
+#include "ControlDeck/ImageFilePicker.h"
 #include "ControlDeck/SimpleControlDeckView.h"
 #include "App/QuitSignals.h"
 #include "App/SingleInstance.h"
@@ -85,6 +87,10 @@ void QuillomereApp::openWindow(ManagedWindowKind kind) {
             deck.popoverContext.viewModel = environment_->mainViewModel;
             deck.popoverContext.registry = environment_->windowRegistry;
             deck.popoverContext.notifications = &environment_->notifications;
+            deck.popoverContext.cameras =
+                std::make_shared<ServiceCameraAccessPort>(platform_.platform().cameraService);
+            deck.popoverContext.settingsOpener = platform_.platform().settingsOpener;
+            deck.popoverContext.imagePicker = std::make_shared<QtImageFilePicker>();
             deck.onTogglePreviewWindow = [root = controlWindow_->root()] { root->togglePreviewWindow(); };
             deck.terminate = [this] { lifecycle_->terminate(); };
             controlWindow_->root()->setDeck(new SimpleControlDeckView(std::move(deck)));
