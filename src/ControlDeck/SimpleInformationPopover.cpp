@@ -125,6 +125,8 @@ std::array<std::string, 4> SimpleInformationPopover::explanations(const MainView
     };
 }
 
+void SimpleInformationPopover::syncNow() { sync_->syncNow(); }
+
 void SimpleInformationPopover::sync() {
     const auto values = rowValues(*viewModel_);
     for (std::size_t i = 0; i < values.size(); ++i) values_[i]->setText(QString::fromStdString(values[i]));

@@ -25,6 +25,8 @@ class SimpleInformationPopover : public QWidget {
     static std::array<std::string, 8> rowValues(const MainViewModel& viewModel);
     static std::array<std::string, 4> explanations(const MainViewModel& viewModel);
 
+    // The sync, now (the benchmark times it).
+    void syncNow();
     ElidedLabel* valueLabel(std::size_t row) const { return values_[row]; }
     ElidedLabel* explanationLabel(std::size_t index) const { return sentences_[index]; }
 
