@@ -1,11 +1,8 @@
 #include "ControlDeck/DeckPopoverContents.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <array>
 
 #include "ControlDeck/AppWindowListView.h"
-#include "ControlDeck/Kit/Theme.h"
 #include "ControlDeck/SimpleCameraPopover.h"
 #include "ControlDeck/SimpleCanvasPopover.h"
 #include "ControlDeck/SimpleDisplayPopover.h"
@@ -13,22 +10,9 @@
 #include "ControlDeck/SimpleInformationPopover.h"
 #include "ControlDeck/SimpleModePopover.h"
 #include "ControlDeck/SimplePresetPopover.h"
-#include "Model/EnumText.h"
 
 namespace qm {
 namespace {
-
-// Stands in for a popover whose view has not landed yet.
-QWidget* placeholder(const char* title) {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(QString::fromUtf8(title));
-    label->setFont(Theme::font(TextStyle::subheadline, QFont::DemiBold));
-    layout->addWidget(label);
-    layout->addStretch(1);
-    return content;
-}
 
 // One entry per popover, in the order of ActivePopover. Each owner edits only its own line.
 const std::array<DeckPopoverContentFactory, 8>& factories() {
