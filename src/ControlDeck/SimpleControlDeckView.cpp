@@ -174,6 +174,7 @@ void SimpleControlDeckView::sync() {
     fitTiles();
 
     if (activePopover_ == ActivePopover::presets) host_->resize(popoverSize(ActivePopover::presets, vm));
+    host_->refreshLevel();
 }
 
 int SimpleControlDeckView::tileHeight() const { return tiles_[0]->height(); }

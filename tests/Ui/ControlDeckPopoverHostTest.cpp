@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -169,6 +170,28 @@ TEST_F(PopoverHostTest, HangsAboveTheAnchorFlipsBelowWithoutRoomClampsAndFollows
     EXPECT_EQ(window->arrowTip(), tileA->mapToGlobal(QPoint(tileA->width() / 2, tileA->height())));
     EXPECT_GE(window->x(), screen.left()) << "clamped into the screen";
     EXPECT_TRUE(screen.contains(window->geometry()));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST_F(PopoverHostTest, StaysOnTopWhileTheControlWindowDoes) {
+    control->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    open(1, tileA);
+    ASSERT_NE(host->window()->windowHandle(), nullptr);
+    EXPECT_TRUE(host->window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    control->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, false);
+    host->refreshLevel();
+    EXPECT_FALSE(host->window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(host->window()->isVisible()) << "the level changes in place";
+
+    host->close();
+    open(2, tileA);
+    EXPECT_FALSE(host->window()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class PopoverHost : public QObject {
     PopoverWindow* window() const { return window_; }
     QWidget* content() const { return window_ ? window_->content() : nullptr; }
     void reposition();
+    // Follows the control window's level again (after always-on-top changed).
+    void refreshLevel() { applyLevel(); }
     // A new size for the open popover (its content changed how much it needs).
     void resize(PopoverSize size);
 
