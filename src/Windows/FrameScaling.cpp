@@ -23,7 +23,7 @@ QImage scaleFrame(const Image& image, const QRectF& source, QSize size, bool mir
     // pixman only reads a source image; its interface takes the bits without const.
     PixmanImage src(pixman_image_create_bits(
         PIXMAN_a8r8g8b8, image.width, image.height,
-        reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.pixels.data())), image.bytesPerRow));
+        reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.data())), image.bytesPerRow));
     PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, size.width(), size.height(),
                                              reinterpret_cast<std::uint32_t*>(result.bits()),
                                              int(result.bytesPerLine())));
@@ -56,7 +56,7 @@ QImage scaleToFill(const Image& image, QSize size, bool mirrored) {
 QImage wrapFrame(const SharedImage& frame) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return {};
     auto* keeper = new SharedImage(frame);
-    return QImage(frame->pixels.data(), frame->width, frame->height, frame->bytesPerRow,
+    return QImage(frame->data(), frame->width, frame->height, frame->bytesPerRow,
                   QImage::Format_ARGB32_Premultiplied,
                   [](void* info) { delete static_cast<SharedImage*>(info); }, keeper);
 }
