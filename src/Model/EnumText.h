@@ -60,7 +60,7 @@ void from_json(const nlohmann::json& json, E& value) {
     if (!json.is_string()) throw JsonError("expected a text naming a case");
     const auto& text = json.get_ref<const std::string&>();
     auto parsed = fromString<E>(text);
-    if (!parsed) throw JsonError("unknown case \"" + text + "\"");
+    if (!parsed) throw JsonError("unknown case " + jsonread_detail::quotedExcerpt(text));
     value = *parsed;
 }
 

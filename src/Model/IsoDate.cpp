@@ -100,7 +100,7 @@ Date readIsoDate(const nlohmann::json& value) {
     if (!value.is_string()) throw JsonError("expected an ISO-8601 date text");
     const auto& text = value.get_ref<const std::string&>();
     const auto date = parseIsoDate(text);
-    if (!date) throw JsonError("malformed ISO-8601 date \"" + text + "\"");
+    if (!date) throw JsonError("malformed ISO-8601 date " + jsonread_detail::quotedExcerpt(text));
     return *date;
 }
 

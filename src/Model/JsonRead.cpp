@@ -1,5 +1,7 @@
 #include "Model/JsonRead.h"
 
+#include "Model/Text.h"
+
 namespace qm {
 namespace jsonread_detail {
 
@@ -7,6 +9,14 @@ void fail(std::string_view expected) { throw JsonError("expected " + std::string
 
 void rethrowWithin(std::string_view place, const JsonError& inner) {
     throw JsonError(std::string(place) + ": " + inner.what());
+}
+
+std::string quotedExcerpt(std::string_view text) {
+    constexpr std::size_t kMaxBytes = 24;
+    if (text.size() <= kMaxBytes) return "\"" + text::makeValidUtf8(text) + "\"";
+    std::size_t end = kMaxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;  // whole characters
+    return "\"" + text::makeValidUtf8(text.substr(0, end)) + "\u2026\"";
 }
 
 bool readBool(const nlohmann::json& value) {

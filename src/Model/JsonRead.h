@@ -38,6 +38,9 @@ struct IsVector<std::vector<T, A>> : std::true_type {};
 
 [[noreturn]] void fail(std::string_view expected);
 [[noreturn]] void rethrowWithin(std::string_view place, const JsonError& inner);
+// A text read from the input as an error quotes it: in quotes, its first few characters only, so that an
+// error about a huge or private value stays short.
+std::string quotedExcerpt(std::string_view text);
 
 bool readBool(const nlohmann::json& value);
 std::string readString(const nlohmann::json& value);

@@ -62,7 +62,7 @@ void readCurrentForm(const nlohmann::json& json, SharePreset& preset) {
 void readOlderForm(const nlohmann::json& json, SharePreset& preset) {
     const auto kind = readRequired<std::string>(json, "kind");
     if (kind != "presentation" && kind != "coding" && kind != "meeting") {
-        throw JsonError("kind: unknown case \"" + kind + "\"");
+        throw JsonError("kind: unknown case " + jsonread_detail::quotedExcerpt(kind));
     }
     VisibilityPolicy policy;
     if (kind == "meeting") policy.mode = VisibilityMode::blockList;

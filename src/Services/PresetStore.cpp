@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far beyond any real state file or canvas image; the limits keep a wrong pick from filling the memory.
-constexpr std::size_t kMaxStateFileBytes = 64u << 20;
 
 constexpr std::string_view kUnreadableStem = "QuillomereState.unreadable";
 
@@ -60,6 +58,30 @@ bool isCanvasFileName(std::string_view name) {
     return isPlainExtension(name.substr(kUuidLength + 1));
 }
 
+// Log texts about the file stay short whatever the file holds.
+std::string bounded(std::string text) {
+    constexpr std::size_t kMaxBytes = 240;
+    if (text.size() > kMaxBytes) {
+        std::size_t end = kMaxBytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.resize(end);
+        text += "\u2026";
+    }
+    return text::makeValidUtf8(text);
+}
+
+// Where the text broke and how, without what the reader last read: the file's own bytes, which may be
+// megabytes long and hold window titles.
+std::string describe(const nlohmann::json::parse_error& error) {
+    std::string message = error.what();
+    constexpr std::string_view kIdPrefix = "[json.exception.";
+    if (const auto end = message.find("] "); message.starts_with(kIdPrefix) && end != message.npos) {
+        message.erase(0, end + 2);
+    }
+    if (const auto lastRead = message.find("; last read:"); lastRead != message.npos) message.erase(lastRead);
+    return bounded(std::move(message));
+}
+
 }  // namespace
 
 PresetStore::PresetStore(std::shared_ptr<FileSystem> fileSystem,
@@ -95,9 +117,11 @@ PersistedAppState PresetStore::loadState() {
         try {
             return readValue<PersistedAppState>(nlohmann::json::parse(bytes.value())).normalizedPresets();
         } catch (const JsonError& error) {
-            failure = error.what();
+            failure = bounded(error.what());
+        } catch (const nlohmann::json::parse_error& error) {
+            failure = describe(error);
         } catch (const nlohmann::json::exception& error) {
-            failure = error.what();
+            failure = bounded(error.what());
         }
     } else {
         failure = bytes.error().message;

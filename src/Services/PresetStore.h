@@ -28,6 +28,9 @@ class PresetStore {
     static constexpr std::string_view kCanvasFolderName = "CanvasBackgrounds";
     // The largest canvas image file that is read.
     static constexpr std::size_t kMaxCanvasImageBytes = 256u << 20;
+    // A real state file holds a few kilobytes; a larger one is unreadable, so that whatever a file holds,
+    // reading it at start stays quick and small.
+    static constexpr std::size_t kMaxStateFileBytes = 1u << 20;
 
     // Touches no file. `imageLoader` decides what counts as an image; `newUuid` names imported images
     // (random by default).

@@ -98,6 +98,62 @@ TEST_F(PresetStoreTest, UnreadableFilesGiveTheDefaultStateLoggedOnce) {
     EXPECT_EQ(persistenceLog().size(), 1u);
 }
 
+// No real state comes near the limit; a file beyond it is unreadable before it is parsed.
+TEST_F(PresetStoreTest, AFileBeyondTheSizeLimitIsUnreadable) {
+    const std::string valid = json(sampleState()).dump();
+    ASSERT_LT(valid.size(), 4096u);
+    EXPECT_LE(PresetStore::kMaxStateFileBytes, 1u << 20);
+    const std::vector<std::tuple<const char*, std::size_t, bool>> cases = {
+        {"at the limit", PresetStore::kMaxStateFileBytes, true},
+        {"one byte over", PresetStore::kMaxStateFileBytes + 1, false},
+    };
+    for (const auto& [name, size, readable] : cases) {
+        writeBytes(stateFile(), valid + std::string(size - valid.size(), ' '));
+        log->clear();
+        EXPECT_EQ(PresetStore(fileSystem, images).loadState().selectedDisplayID,
+                  readable ? std::optional<std::uint32_t>(7u) : std::nullopt)
+            << name;
+        EXPECT_EQ(persistenceLog().size(), readable ? 0u : 1u) << name;
+    }
+}
+
+// What a rejected file held stays out of the log: its position and the kind of fault go in, its texts
+// (window titles, megabytes of them) at most as a short excerpt.
+TEST_F(PresetStoreTest, TheLogDescribesARejectedFileBriefly) {
+    const std::string title = "Secret Budget " + std::string(200000, 'x');
+    const std::string policy = R"({"mode": "allowList", "allowList": {"applications": [], "windows": []},
+                                   "blockList": {"applications": [], "windows": []}})";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {"invalid UTF-8 at the end of a long text", "{\"policy\": \"" + title + "\xff\"}", "line 1, column"},
+        {"a long text cut short", "{\"policy\": {\"mode\": \"" + title, "line 1, column"},
+        {"a long literal", "{\"policy\": " + title + "}", "line 1, column"},
+        {"a long mode text", R"({"policy": {"mode": ")" + title + R"(", "allowList": {}, "blockList": {}}})",
+         "unknown case \"Secret Budget xxxxxxxxxx\u2026\""},
+        {"a long date",
+         R"({"policy": )" + policy + R"(, "presets": [{"id": "a", "lastUpdated": ")" + title + "\"}]}",
+         "malformed ISO-8601 date \"Secret Budget xxxxxxxxxx\u2026\""},
+        {"a long older kind", R"({"policy": )" + policy + R"(, "presets": [{"kind": ")" + title + "\"}]}",
+         "kind: unknown case \"Secret Budget"},
+    };
+    for (const auto& c : cases) {
+        writeBytes(stateFile(), c.content);
+        log->clear();
+        (void)PresetStore(fileSystem, images).loadState();
+        const auto messages = persistenceLog();
+        ASSERT_EQ(messages.size(), 1u) << c.name;
+        EXPECT_TRUE(startsWith(messages[0], kLoadFailure)) << c.name;
+        EXPECT_LE(messages[0].size(), kLoadFailure.size() + 250) << c.name;
+        EXPECT_NE(messages[0].find(c.mentions), std::string::npos)
+            << c.name << ": " << messages[0].substr(0, 300);
+        EXPECT_EQ(messages[0].find(std::string(30, 'x')), std::string::npos) << c.name;
+    }
+}
+
 TEST_F(PresetStoreTest, LogsUnderPersistence) {
     writeBytes(stateFile(), "garbage");
     (void)store.loadState();

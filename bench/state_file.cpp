@@ -1,0 +1,134 @@
+// What reading the state file at start costs: a real-sized file, a hostile file of tiny presets just
+// under the size limit, and a 63.6 MB file such as the older limit let through. Prints name=value lines:
+// the median load time in milliseconds, the growth of the peak resident size in megabytes, and whether
+// the file was read (1) or refused as unreadable (0).
+
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "Platform/Fake/FakeImageLoader.h"
+#include "Platform/PosixFileSystem.h"
+#include "Runtime/CapturingLogSink.h"
+#include "Services/PresetStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double peakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+std::string policyJson(int windows) {
+    nlohmann::json rules = {{"applications", nlohmann::json::array()}, {"windows", nlohmann::json::array()}};
+    for (int i = 0; i < windows; ++i) {
+        rules["windows"].push_back({{"application",
+                                     {{"bundleIdentifier", "org.example.app" + std::to_string(i % 7)},
+                                      {"applicationName", "Application " + std::to_string(i % 7)}}},
+                                    {"windowTitle", "Document " + std::to_string(i) + " - Editor"},
+                                    {"lastWindowID", 4000 + i}});
+    }
+    for (int i = 0; i < windows / 4; ++i) {
+        rules["applications"].push_back({{"applicationName", "Tool " + std::to_string(i)}});
+    }
+    return nlohmann::json{{"mode", "blockList"}, {"allowList", rules}, {"blockList", rules}}.dump();
+}
+
+// Two custom and two built-in presets over 40 window rules each.
+std::string realState() {
+    auto policy = nlohmann::json::parse(policyJson(40));
+    nlohmann::json presets = nlohmann::json::array();
+    for (const char* id : {"presentation", "meeting"}) {
+        presets.push_back({{"id", id}, {"category", "builtIn"}, {"builtInKind", id}, {"policy", policy}});
+    }
+    for (int i = 0; i < 2; ++i) {
+        presets.push_back({{"id", "custom.0000000" + std::to_string(i)},
+                           {"title", "Preset " + std::to_string(i)},
+                           {"policy", policy},
+                           {"lastUpdated", "2024-05-01T09:00:00Z"}});
+    }
+    return nlohmann::json{{"policy", policy}, {"presets", presets}}.dump(2);
+}
+
+// As many presets of a few bytes as fit in `size` bytes.
+std::string tinyPresets(std::size_t size) {
+    std::string text = R"({"policy": {"mode": "allowList", "allowList": {"applications": [], "windows": []},)"
+                       R"( "blockList": {"applications": [], "windows": []}}, "presets": [)";
+    for (int i = 0;; ++i) {
+        std::string preset = (i == 0 ? "" : ",") + std::string(R"({"id":")") + std::to_string(i) + "\"}";
+        if (text.size() + preset.size() + 2 > size) break;
+        text += preset;
+    }
+    return text + "]}";
+}
+
+// Loads the file five times in this process; prints the case's lines.
+int runCase(const std::string& name, const std::string& content) {
+    using namespace qm;
+    Logger::setSink(std::make_shared<CapturingLogSink>());
+    std::string pattern = (fs::temp_directory_path() / "bench-state-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const fs::path folder(pattern);
+    auto fileSystem = std::make_shared<PosixFileSystem>(PosixFileSystem::Locations{folder, folder});
+    auto images = std::make_shared<FakeImageLoader>();
+    const fs::path stateFile = folder / "Quillomere" / "QuillomereState.json";
+    fs::create_directories(stateFile.parent_path());
+    std::ofstream(stateFile, std::ios::binary | std::ios::trunc) << content;
+    const std::size_t bytes = content.size();
+
+    std::vector<double> samples;
+    std::size_t presets = 0;
+    const double residentBefore = peakResidentMegabytes();
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        const auto state = PresetStore(fileSystem, images).loadState();
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        presets = state.presets.size();
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf("%s_bytes=%zu\n%s_read=%d\n%s_load_median_ms=%.2f\n%s_peak_growth_mb=%.1f\n", name.c_str(),
+                bytes, name.c_str(), presets > 2 ? 1 : 0, name.c_str(), samples[samples.size() / 2],
+                name.c_str(), peakResidentMegabytes() - residentBefore);
+    fs::remove_all(folder);
+    return 0;
+}
+
+}  // namespace
+
+// Each case runs in a process of its own so that its peak resident size is its own.
+int main(int argc, char** argv) {
+    const std::vector<std::pair<std::string, std::string (*)()>> cases = {
+        {"real", realState},
+        {"tiny_presets_at_limit", [] { return tinyPresets(qm::PresetStore::kMaxStateFileBytes); }},
+        {"tiny_presets_63_6_MB", [] { return tinyPresets(63'600'000); }},
+    };
+    if (argc == 2) {
+        for (const auto& [name, make] : cases) {
+            if (name == argv[1]) return runCase(name, make());
+        }
+        return 2;
+    }
+    std::printf("limit_bytes=%zu\n", qm::PresetStore::kMaxStateFileBytes);
+    std::fflush(stdout);
+    int failures = 0;
+    for (const auto& entry : cases) {
+        const std::string command =
+            std::string("\"/proc/") + std::to_string(getpid()) + "/exe\" " + entry.first;
+        if (std::system(command.c_str()) != 0) ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+}
