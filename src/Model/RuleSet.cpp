@@ -28,7 +28,8 @@ nlohmann::json sortedArray(const Set& members) {
     entries.reserve(members.size());
     for (const auto& member : members) {
         nlohmann::json json = member;
-        entries.emplace_back(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(json));
+        entries.emplace_back(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                             std::move(json));
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     nlohmann::json array = nlohmann::json::array();
@@ -53,8 +54,18 @@ void RuleSet::setWindow(const WindowIdentity& window, bool included,
     if (!included) {
         windows.erase(window);
         const std::string key = titleKey(window.windowTitle);
-        std::erase_if(windows,
-                      [&](const WindowIdentity& rule) { return namesSameWindow(rule, window, key); });
+        // A rule under the number of another open window of the application is that window's own rule.
+        std::unordered_set<std::uint32_t> otherOpenNumbers;
+        for (const auto& sibling : siblings) {
+            if (sibling.application == window.application && sibling.lastWindowID &&
+                sibling.lastWindowID != window.lastWindowID) {
+                otherOpenNumbers.insert(*sibling.lastWindowID);
+            }
+        }
+        std::erase_if(windows, [&](const WindowIdentity& rule) {
+            if (rule.lastWindowID && otherOpenNumbers.contains(*rule.lastWindowID)) return false;
+            return namesSameWindow(rule, window, key);
+        });
         return;
     }
     windows.insert(window);

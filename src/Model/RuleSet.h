@@ -18,7 +18,8 @@ struct RuleSet {
 
     // The check box of a window. Unchecking also drops every other rule of the same application that
     // still names the window, by number or by (trimmed, lower-cased) title, so a rule kept from an
-    // older window number cannot go on matching it.
+    // older window number cannot go on matching it; a rule under the number of another open window of
+    // the application (a sibling) is that window's rule and stays.
     void setWindow(const WindowIdentity& window, bool included, const std::vector<WindowIdentity>& siblings);
 
     // True when every listed identity is in `windows`; an empty list gives true.

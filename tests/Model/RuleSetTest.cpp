@@ -100,6 +100,50 @@ TEST_F(RuleSetTest, ExcludingAWindowRemovesEveryRuleThatStillNamesIt) {
     EXPECT_TRUE(rules.applications.empty());
 }
 
+// Two open windows of one application with the same title: each has its own rule, and unchecking one
+// leaves the other's alone. Rules under numbers that no open window holds are stale and still go.
+TEST_F(RuleSetTest, ExcludingAWindowKeepsTheRulesOfItsOpenNamesakes) {
+    const WindowIdentity first{editor, "Untitled", 5u};
+    const WindowIdentity second{editor, "Untitled", 6u};
+    const WindowIdentity third{editor, " untitled ", 8u};
+    const WindowIdentity stale{editor, "Untitled", 3u};
+    const WindowIdentity byTitle{editor, "Untitled", std::nullopt};
+    const WindowIdentity secondRenamed{editor, "Draft", 6u};
+    const WindowIdentity otherApplication{mail, "Untitled", 5u};
+    const WindowIdentity otherApplicationSix{mail, "Untitled", 6u};
+    struct Case {
+        const char* name;
+        std::unordered_set<WindowIdentity> rules;
+        std::vector<WindowIdentity> siblings;
+        std::unordered_set<WindowIdentity> expected;
+    };
+    const std::vector<Case> cases = {
+        {"two namesakes", {first, second}, {first, second}, {second}},
+        {"three namesakes", {first, second, third}, {first, second, third}, {second, third}},
+        {"a stale number goes", {first, second, stale}, {first, second}, {second}},
+        {"a title rule goes", {first, second, byTitle}, {first, second}, {second}},
+        {"the namesake's rule under an older title stays",
+         {first, secondRenamed},
+         {first, second},
+         {secondRenamed}},
+        {"without siblings every namesake rule goes", {first, second}, {}, {}},
+        {"a sibling of another application protects nothing",
+         {first, second},
+         {first, otherApplicationSix},
+         {}},
+        {"another application's rule is never touched",
+         {first, otherApplication},
+         {first},
+         {otherApplication}},
+    };
+    for (const auto& c : cases) {
+        RuleSet rules{{}, c.rules};
+        rules.setWindow(first, false, c.siblings);
+        EXPECT_EQ(rules.windows, c.expected) << c.name;
+        EXPECT_TRUE(rules.applications.empty()) << c.name;
+    }
+}
+
 TEST_F(RuleSetTest, ExcludingAWindowWithoutNumberRemovesItsTitleRules) {
     const WindowIdentity untitledNumber{editor, "Report", std::nullopt};
     RuleSet rules{{}, {WindowIdentity{editor, "REPORT", 5u}, WindowIdentity{editor, "Other", 5u}}};

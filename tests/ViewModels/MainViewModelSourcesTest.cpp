@@ -150,6 +150,15 @@ TEST_F(MainViewModelSourcesTest, TogglingWindows) {
          budget,
          {{}, {identity(editor, CoreFixture::kNotes)}}},
         {"block list", VisibilityMode::blockList, {}, notes, {{}, {identity(editor, CoreFixture::kNotes)}}},
+        // Another open window's rule, though it names the toggled window's title, stays; a stale one goes.
+        {"unchecking leaves the rule of another open window of that title",
+         VisibilityMode::blockList,
+         {{},
+          {identity(editor, CoreFixture::kBudget),
+           WindowIdentity{CoreFixture::editor(), "Budget", CoreFixture::kNotes},
+           WindowIdentity{CoreFixture::editor(), "Budget", 999u}}},
+         budget,
+         {{}, {WindowIdentity{CoreFixture::editor(), "Budget", CoreFixture::kNotes}}}},
     };
     for (const auto& c : cases) {
         VisibilityPolicy policy;
