@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "SampleClient.h"
+#include "Support/X11/SampleClient.h"
 #include "X11StreamFixture.h"
 
 namespace qm::test {

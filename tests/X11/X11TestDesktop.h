@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/CaptureStream.h"
-#include "XvfbServer.h"
+#include "Support/X11/XvfbServer.h"
 
 namespace qm::test {
 

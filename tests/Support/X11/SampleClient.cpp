@@ -1,4 +1,4 @@
-#include "SampleClient.h"
+#include "Support/X11/SampleClient.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -122,8 +122,17 @@ void SampleClient::quit() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    kill(pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+void SampleClient::kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    close(out_);
+    close(in_);
     pid_ = -1;
 }
 

@@ -1,4 +1,4 @@
-#include "XvfbServer.h"
+#include "Support/X11/XvfbServer.h"
 
 #include <fcntl.h>
 #include <poll.h>

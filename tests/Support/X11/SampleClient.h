@@ -38,6 +38,8 @@ public:
     pid_t pid() const { return pid_; }
     // Asks the program to leave and waits for it: its windows go with its connection.
     void quit();
+    // Ends it at once, as a crash would.
+    void kill();
 
     static std::string hex(std::uint32_t rgb);
 
