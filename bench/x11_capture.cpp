@@ -95,6 +95,22 @@ xcb_window_t makeWindow(xcb_connection_t* c, xcb_screen_t* s, int x, int y, int 
     return id;
 }
 
+// A process with ten windows that never change; the stream never shows a window of its own process.
+pid_t startStillWindows(const std::string& display) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    for (int i = 0; i < 10; ++i) {
+        makeWindow(c, s, 40 + (i % 5) * 370, 40 + (i / 5) * 520, 360, 480, 0x203040u + std::uint32_t(i) * 0x101010u);
+    }
+    xcb_flush(c);
+    for (;;) {
+        pause();
+    }
+}
+
 // A process with two windows that repaint 60 times a second until it is stopped.
 pid_t startAnimator(const std::string& display) {
     const pid_t pid = fork();
@@ -250,12 +266,7 @@ int main() {
         std::printf("xvfb=failed to start\nallowlist_cpu_ratio_vs_x11grab=unavailable\n");
         return 1;
     }
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-    xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    for (int i = 0; i < 10; ++i) {
-        makeWindow(c, s, 40 + (i % 5) * 370, 40 + (i / 5) * 520, 360, 480, 0x203040u + std::uint32_t(i) * 0x101010u);
-    }
-    xcb_flush(c);
+    const pid_t stillWindows = startStillWindows(display);
     const pid_t animator = startAnimator(display);
     std::this_thread::sleep_for(500ms);
 
@@ -311,9 +322,10 @@ int main() {
     kill(animator, SIGSTOP);
     const Figures still = measureStream(loop, service, ContentFilter::excludingWindows(display0, {}), server);
     std::printf("static_cpu_percent_of_one_core=%.3f\n", still.cpuPercent);
-    kill(animator, SIGKILL);
-    waitpid(animator, nullptr, 0);
-    xcb_disconnect(c);
+    for (const pid_t child : {animator, stillWindows}) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
 

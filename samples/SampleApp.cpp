@@ -6,6 +6,7 @@
 //                         [--bar-color RRGGBB] [--exit-on-eof]
 //
 // Window 0 is titled T, window i > 0 "T i"; each further window sits 40 pixels lower and to the right.
+// --windows 0 starts with none, for a client whose windows come by command.
 // Every top-level window carries WM_NAME, _NET_WM_NAME, WM_CLASS ("quillomere-sample", T),
 // WM_CLIENT_MACHINE and _NET_WM_PID. --animate repaints every window at 60 Hz with a vertical bar
 // (--bar-color, by default the colour's complement) sliding across it.
@@ -422,7 +423,7 @@ int main(int argc, char** argv) {
             geometry = *g;
         } else if (arg == "--windows" && hasValue) {
             count = std::atoi(argv[++i]);
-            if (count < 1) return usage();
+            if (count < 0) return usage();
         } else {
             return usage();
         }

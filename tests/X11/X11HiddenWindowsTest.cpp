@@ -133,6 +133,10 @@ TEST_P(X11HiddenWindowsTest, WindowsOfHiddenProcessesInsideAShownWindowAreCutOut
         ASSERT_NE(popup, 0u);
         hidden->execute("reparent " + id(popup) + " " + id(s) + " 20 200");
         EXPECT_TRUE(frameWhere([&](const Image& f) { return cut(f, 60, 230) && shows(f, 80, 70); }, 5s));
+        // One beyond the shown window's edge comes into view when the window grows.
+        ASSERT_NE(hidden->make("child " + id(s) + " 60x40+450+50 " + SampleClient::hex(kHidden)), 0u);
+        shown->execute("resize " + id(s) + " 600 300");
+        EXPECT_TRUE(frameWhere([&](const Image& f) { return cut(f, 470, 70) && shows(f, 550, 250); }, 5s));
         churnFrames(*shown, 8);
         expectNoFrameShows({opaque(kHidden)}, k.name);
     }
@@ -224,7 +228,7 @@ TEST_P(X11SlowWindowManagerTest, AnExcludedClientsFrameStaysOutWhileTheManagerIs
         ASSERT_TRUE(frameWhere([&](const Image& f) { return at(f, sPoint) == opaque(kShown) && at(f, hPoint) == 0u; },
                                5s));
         const std::size_t before = recorder->count();
-        kill(manager, SIGSTOP);
+        ASSERT_TRUE(stopWindowManager(manager, desktop->display()));
         if (k.quits) {
             hidden->quit();
         } else {

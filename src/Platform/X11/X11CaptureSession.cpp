@@ -196,6 +196,9 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
                 if (w.frame == e.window && (w.frameRect.width != e.width + 2.0 * e.border_width ||
                                             w.frameRect.height != e.height + 2.0 * e.border_width)) {
                     contents_->noteReshaped(e.window);
+                    // Windows inside that lay beyond its edge may show now: a picture read
+                    // before the windows inside were read again must not be used.
+                    if (isShown(e.window)) hasShownChanged_ = true;
                 }
             }
             isTreeStale_ = hasChange_ = true;
@@ -314,7 +317,7 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
     // every window that appeared inside a shown one before they were read has been reported.
     for (int attempt = 0; attempt < 3; ++attempt) {
         readWindows();
-        const ContentFilter filter = owners_->withoutReusedNumbers(*filter_, tree_);
+        const ContentFilter& filter = *filter_;
         shown_.clear();
         for (const auto& w : tree_.bottomToTop) {
             if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;

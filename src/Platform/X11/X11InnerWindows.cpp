@@ -28,7 +28,10 @@ void X11InnerWindows::track(const std::vector<X11TopLevel>& windows) {
     for (const auto& w : windows) {
         if (!w.isViewable || w.isInputOnly) continue;
         present.insert(w.frame);
-        if (subtrees_.try_emplace(w.frame).second) topOf_[w.frame] = w.frame;
+        auto [it, isNew] = subtrees_.try_emplace(w.frame);
+        if (isNew) topOf_[w.frame] = w.frame;
+        if (it->second.size.width != w.frameRect.width || it->second.size.height != w.frameRect.height)
+            it->second.isStale = true;
     }
     for (auto it = subtrees_.begin(); it != subtrees_.end();) {
         it = present.count(it->first) ? std::next(it) : subtrees_.erase(it);
@@ -80,6 +83,7 @@ void X11InnerWindows::refresh() {
         auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, topGeometry[i]);
         if (!g) continue;
         const double border = g->border_width;
+        subtrees_[stale[i]].size = Rect{0, 0, g->width + 2 * border, g->height + 2 * border};
         level.push_back(Node{stale[i], stale[i], border, border,
                              Rect{border, border, double(g->width), double(g->height)}});
     }

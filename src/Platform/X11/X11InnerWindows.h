@@ -27,7 +27,8 @@ class X11InnerWindows {
 public:
     explicit X11InnerWindows(const X11Connection& connection) : connection_(connection) {}
 
-    // Follows the viewable windows, forgets the others.
+    // Follows the viewable windows, forgets the others; one whose size changed is read again, as
+    // windows inside that lay beyond its edge may show now.
     void track(const std::vector<X11TopLevel>& windows);
     // Something changed among the children of `parent`; the top-level that holds it, read again
     // at the next refresh, or XCB_NONE when none followed holds it.
@@ -40,6 +41,7 @@ public:
 private:
     struct Subtree {
         std::vector<X11InnerWindow> windows;
+        Rect size;  // the top-level's, border included, when it was read
         bool isStale = true;
     };
 

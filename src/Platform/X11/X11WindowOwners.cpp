@@ -75,7 +75,22 @@ bool X11WindowOwners::permitsProcess(const ContentFilter& filter, xcb_window_t w
     if (processID == selfProcessID_) return false;
     CaptureApplication owner;
     if (processID) owner.processID = *processID;
-    return filter.permits(window, layer, processID ? &owner : nullptr);
+    const CaptureApplication* known = processID ? &owner : nullptr;
+    // A listed number now held by another process: a stranger's window must not come in by it.
+    // Excluded windows stay excluded whoever holds the number now: hiding too much is safe.
+    const auto isReused = [&](const CaptureWindowRef& listed) {
+        return listed && listed->windowID == window && listed->owningApplication &&
+               listed->owningApplication->processID != processID;
+    };
+    const auto& listed = filter.windows();
+    if (filter.kind() != ContentFilter::Kind::displayExcludingWindows &&
+        std::any_of(listed.begin(), listed.end(), isReused)) {
+        std::vector<CaptureWindowRef> kept;
+        for (const auto& w : listed)
+            if (!isReused(w)) kept.push_back(w);
+        return filter.withWindows(std::move(kept)).permits(window, layer, known);
+    }
+    return filter.permits(window, layer, known);
 }
 
 bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& window) const {
@@ -98,41 +113,20 @@ std::vector<Rect> X11WindowOwners::hiddenParts(const ContentFilter& filter, cons
         if (isOwn && w.processID != selfProcessID_) continue;
         if (!permitsProcess(filter, w.window, owners.windowLayer, w.processID)) parts.push_back(w.rect);
     }
-    // A window manager's frame without its client still shows what was inside it.
+    // A window manager's frame whose client is unmapped or gone still shows what was inside it:
+    // what it hid stays hidden until the client shows again, repainted.
     if (hasWindowManager_ && !window.isOverrideRedirect) {
         FrameMemory& memory = frames_[window.frame];
-        if (!window.isManaged) {
+        const bool showsClient = window.isManaged && std::any_of(inner.begin(), inner.end(), [&](const auto& w) {
+            return w.window == window.client;
+        });
+        if (!showsClient) {
             for (const auto& r : memory.hiddenParts)
                 if (std::find(parts.begin(), parts.end(), r) == parts.end()) parts.push_back(r);
         }
         memory.hiddenParts = parts;
     }
     return parts;
-}
-
-ContentFilter X11WindowOwners::withoutReusedNumbers(const ContentFilter& filter, const X11WindowTree& tree) const {
-    // Excluded windows stay excluded whoever holds the number now: hiding too much is safe.
-    if (filter.kind() == ContentFilter::Kind::displayExcludingWindows) return filter;
-    std::vector<CaptureWindowRef> kept;
-    bool droppedAny = false;
-    for (const auto& listed : filter.windows()) {
-        bool isReused = false;
-        if (listed && listed->owningApplication) {
-            for (const auto& w : tree.bottomToTop) {
-                if (w.client != listed->windowID) continue;
-                const Owners* owners = find(w);
-                isReused = !owners || !owners->processID ||
-                           *owners->processID != listed->owningApplication->processID;
-            }
-        }
-        if (isReused) {
-            droppedAny = true;
-        } else {
-            kept.push_back(listed);
-        }
-    }
-    if (!droppedAny) return filter;
-    return filter.withWindows(std::move(kept));
 }
 
 }  // namespace qm::x11

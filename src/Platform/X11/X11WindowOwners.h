@@ -15,8 +15,9 @@ namespace qm::x11 {
 
 // Who owns what a top-level window puts on the screen, cached per window for the capture thread.
 // Fails closed: a window whose owner is not read yet is not shown, nor is any window of this
-// process, and a window manager's frame keeps its last client's verdict until it is unmapped
-// or destroyed, since its picture still holds that client's pixels when the client is gone.
+// process, nor a window whose number a list names for another process (the number was handed
+// out again); a window manager's frame keeps its last client's verdict until it is unmapped or
+// destroyed, since its picture still holds that client's pixels when the client is gone.
 class X11WindowOwners {
 public:
     X11WindowOwners(const X11Connection& connection, std::int32_t selfProcessID)
@@ -31,13 +32,11 @@ public:
     // Whether the filter lets the window's pixels into a frame.
     bool permits(const ContentFilter& filter, const X11TopLevel& window) const;
     // The parts of the window's picture (its own coordinates) that windows of other processes
-    // inside it cover and the filter hides. A frame that lost its client keeps what it hid then.
+    // inside it cover and the filter hides. A frame whose client is unmapped or gone keeps what
+    // it hid before.
     std::vector<Rect> hiddenParts(const ContentFilter& filter, const X11TopLevel& window,
                                   const std::vector<X11InnerWindow>& inner);
 
-    // The filter without excepted windows whose number now belongs to another process: a reused
-    // number must not let a stranger's window in.
-    ContentFilter withoutReusedNumbers(const ContentFilter& filter, const X11WindowTree& tree) const;
 
 private:
     struct Key {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace qm::test {
 
@@ -143,6 +144,36 @@ std::unique_ptr<ChildProcess> startOpenbox(const std::string& display) {
     xcb_disconnect(c);
     if (!ready) return nullptr;
     return wm;
+}
+
+bool stopWindowManager(pid_t manager, const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    bool stopped = false;
+    for (int attempt = 0; attempt < 20 && !stopped && !xcb_connection_has_error(c); ++attempt) {
+        ::kill(manager, SIGSTOP);
+        // The server answers at once unless a grab holds it.
+        const auto cookie = xcb_get_input_focus(c);
+        xcb_flush(c);
+        for (int i = 0; i < 10 && !stopped; ++i) {
+            pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+            poll(&pfd, 1, 10);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(c, cookie.sequence, &reply, &error)) {
+                std::free(reply);
+                std::free(error);
+                stopped = true;
+            }
+        }
+        if (!stopped) {
+            xcb_discard_reply(c, cookie.sequence);
+            ::kill(manager, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    xcb_disconnect(c);
+    return stopped;
 }
 
 }  // namespace qm::test

@@ -46,4 +46,8 @@ private:
 // Starts openbox on the display and waits until it manages the screen; null when it is missing.
 std::unique_ptr<ChildProcess> startOpenbox(const std::string& display);
 
+// Stops a window manager (SIGSTOP), standing for a slow one, at a moment it holds no server grab:
+// stopped inside one it would stop every client. False when no such moment came.
+bool stopWindowManager(pid_t manager, const std::string& display);
+
 }  // namespace qm::test
