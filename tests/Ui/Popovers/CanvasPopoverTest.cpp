@@ -169,6 +169,22 @@ TEST_F(CanvasPopoverTest, ADropOfTwoFilesImportsOnlyTheFirst) {
     EXPECT_FALSE(fs::exists(f.core.importedImagePath(2, "png")));
 }
 
+TEST_F(CanvasPopoverTest, ADropThatCarriesTheAddressAsBytesImportsTheFileItNames) {
+    SimpleCanvasPopover* p = open();
+    test::click(p->customImageRow());
+    f.settle();
+    const fs::path file = imageFile("from bytes.png");
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), QUrl::fromLocalFile(QString::fromStdString(file.string())).toEncoded() + "\r\n");
+    QDragEnterEvent enter(p->dropZone()->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p->dropZone(), &enter);
+    QDropEvent dropped(p->dropZone()->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p->dropZone(), &dropped);
+    settleUntil([&] { return f.model().canvasBackground().get().imageDisplayName.has_value(); }, std::chrono::seconds(5));
+    EXPECT_EQ(f.model().canvasBackground().get().imageDisplayName, "from bytes.png");
+    EXPECT_EQ(f.model().canvasBackground().get().mode, CanvasBackgroundMode::customImage);
+}
+
 TEST_F(CanvasPopoverTest, OnlyDragsWithAFileAddressAreTaken) {
     SimpleCanvasPopover* p = open();
     test::click(p->customImageRow());
@@ -182,7 +198,11 @@ TEST_F(CanvasPopoverTest, OnlyDragsWithAFileAddressAreTaken) {
         {"text", [](QMimeData& d) { d.setText(QStringLiteral("/tmp/photo.png")); }, false},
         {"image in memory", [](QMimeData& d) { d.setImageData(QImage(4, 4, QImage::Format_ARGB32)); }, false},
         {"web address", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.invalid/a.png"))}); }, false},
+        {"bytes that name no address", [](QMimeData& d) { d.setData(QStringLiteral("text/uri-list"), "photo.png\r\n"); },
+         false},
         {"file", [](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/photo.png"))}); }, true},
+        {"file address as bytes",
+         [](QMimeData& d) { d.setData(QStringLiteral("text/uri-list"), "file:///tmp/photo.png\r\n"); }, true},
     };
     for (const auto& c : cases) {
         QMimeData data;
