@@ -7,8 +7,26 @@
 
 #include "Model/JsonRead.h"
 #include "Model/Text.h"
+#include "Model/Uuid.h"
 
 namespace qm {
+
+namespace {
+
+// Identifiers compare as Unicode text, as the presets themselves do.
+std::string idKey(const std::string& id) { return text::nfc(id); }
+
+// An identifier no preset of the list holds: `stem` when it is free, else `prefix` and a new UUID.
+std::string freeId(const std::unordered_set<std::string>& taken, const std::optional<std::string>& stem,
+                   const std::string& prefix) {
+    if (stem && !taken.contains(idKey(*stem))) return *stem;
+    for (;;) {
+        std::string id = prefix + randomUuidText();
+        if (!taken.contains(idKey(id))) return id;
+    }
+}
+
+}  // namespace
 
 PersistedAppState PersistedAppState::normalizedPresets() const {
     constexpr auto kinds = allCases<BuiltInPresetKind>();
@@ -23,13 +41,39 @@ PersistedAppState PersistedAppState::normalizedPresets() const {
     result.presets.clear();
     for (auto kind : kinds) {
         const auto& slot = slots[static_cast<std::size_t>(kind)];
-        result.presets.push_back(slot ? *slot : SharePreset::builtIn(kind));
+        SharePreset preset = slot ? *slot : SharePreset::builtIn(kind);
+        if (preset.category == PresetCategory::custom) {
+            // A custom preset that carries a kind also stays among the custom presets (below); in the
+            // slot it is the built-in preset of its kind with its content, so that the two never save
+            // back into one entry that every launch would split in two again.
+            const SharePreset fresh = SharePreset::builtIn(kind);
+            preset.category = PresetCategory::builtIn;
+            preset.title = fresh.title;
+            preset.symbolName = fresh.symbolName;
+        }
+        result.presets.push_back(std::move(preset));
     }
-    // Identifiers compare as Unicode text, as the presets themselves do.
     std::unordered_set<std::string> seenIds;
     for (const auto& preset : presets) {
         if (preset.category != PresetCategory::custom) continue;
-        if (seenIds.insert(text::nfc(preset.id)).second) result.presets.push_back(preset);
+        if (!seenIds.insert(idKey(preset.id)).second) continue;
+        result.presets.push_back(preset);
+        result.presets.back().builtInKind = std::nullopt;  // its kind is the slot's
+    }
+
+    // Every operation finds a preset by its identifier, so each one gets its own: the first holder keeps
+    // it, a later one gets a new one.
+    std::unordered_set<std::string> taken;
+    for (const auto& preset : result.presets) taken.insert(idKey(preset.id));
+    std::unordered_set<std::string> kept;
+    for (auto& preset : result.presets) {
+        if (kept.insert(idKey(preset.id)).second) continue;
+        preset.id = preset.category == PresetCategory::builtIn && preset.builtInKind
+                        ? freeId(taken, SharePreset::builtIn(*preset.builtInKind).id,
+                                 std::string(toString(*preset.builtInKind)) + ".")
+                        : freeId(taken, std::nullopt, "custom.");
+        taken.insert(idKey(preset.id));
+        kept.insert(idKey(preset.id));
     }
     return result;
 }

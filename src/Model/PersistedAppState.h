@@ -29,7 +29,10 @@ struct PersistedAppState {
 
     // The state with its preset list made whole: the built-in slots first, in kind order (the first
     // stored preset of each kind, as stored, else a fresh one), then the custom presets in stored order
-    // with later ones of an `id` already seen dropped. Built-in presets without a kind are dropped.
+    // with later ones of an `id` already seen dropped. Built-in presets without a kind are dropped. A
+    // custom preset with a kind fills its slot as the built-in preset of that kind (its id and content
+    // kept) and stays among the custom presets without the kind. Every preset of the list has an `id` of
+    // its own: a later holder of an `id` already used gets a new one.
     PersistedAppState normalizedPresets() const;
 };
 

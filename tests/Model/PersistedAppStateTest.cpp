@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "Model/JsonRead.h"
 #include "Model/PersistedAppState.h"
+#include "Model/Text.h"
 
 namespace qm {
 namespace {
@@ -151,15 +153,100 @@ TEST_F(NormalizedPresetsTest, StoredBuiltInsStayAsStored) {
               (std::vector<SharePreset>{presentation, savedMeeting}));
 }
 
+// A custom preset with a kind fills the slot as that kind's built-in preset, with its id and content, and
+// stays among the custom presets without the kind under an id of its own: saved and read again, the
+// list stays as it is.
 TEST_F(NormalizedPresetsTest, KindDecidesTheSlotCategoryDecidesTheList) {
     auto kindless = presentation;
     kindless.builtInKind = std::nullopt;
     auto customMeeting = custom("custom.m", "My meeting");
     customMeeting.builtInKind = BuiltInPresetKind::meeting;
+    customMeeting.selectedDisplayID = 3u;
     auto customMeetingLater = customMeeting;
     customMeetingLater.title = "Second";
-    EXPECT_EQ(normalized({kindless, customMeeting, meeting, customMeetingLater}),
-              (std::vector<SharePreset>{presentation, customMeeting, customMeeting}));
+    const auto list = normalized({kindless, customMeeting, meeting, customMeetingLater});
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], presentation);
+
+    auto slot = meeting;
+    slot.id = "custom.m";
+    slot.selectedDisplayID = 3u;
+    EXPECT_EQ(list[1], slot);
+
+    auto copy = customMeeting;
+    copy.builtInKind = std::nullopt;
+    copy.id = list[2].id;
+    EXPECT_EQ(list[2], copy);
+    EXPECT_TRUE(std::regex_match(
+        list[2].id,
+        std::regex("custom\\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << list[2].id;
+
+    EXPECT_EQ(normalized(list), list);  // what is saved reads back the same
+}
+
+// Whatever the file holds, every preset of the list has an id of its own; the first holder keeps it.
+TEST_F(NormalizedPresetsTest, EveryPresetGetsAnIdOfItsOwn) {
+    auto meetingAsPresentation = meeting;
+    meetingAsPresentation.id = "presentation";
+    auto presentationAsMeeting = presentation;
+    presentationAsMeeting.id = "meeting";
+    auto meetingAsCustom = meeting;
+    meetingAsCustom.id = "custom.a";
+    auto customMeeting = custom("custom.m", "Mine");
+    customMeeting.builtInKind = BuiltInPresetKind::meeting;
+    const auto a = custom("custom.a", "A");
+    const auto clashWithPresentation = custom("presentation", "Clash");
+    const auto composed = custom("caf\u00e9", "Composed");
+    const auto decomposed = custom("cafe\u0301", "Decomposed");  // the same text, so the same id
+    struct Case {
+        const char* name;
+        std::vector<SharePreset> stored;
+        std::vector<std::string> titles;
+        std::vector<std::optional<std::string>> ids;  // none: a new one
+    };
+    const std::vector<Case> cases = {
+        {"a custom preset with a kind",
+         {customMeeting},
+         {"Presentation", "Meeting", "Mine"},
+         {"presentation", "custom.m", std::nullopt}},
+        {"a custom preset under a built-in id",
+         {clashWithPresentation},
+         {"Presentation", "Meeting", "Clash"},
+         {"presentation", "meeting", std::nullopt}},
+        {"a built-in slot under the other's id",
+         {presentation, meetingAsPresentation},
+         {"Presentation", "Meeting"},
+         {"presentation", "meeting"}},
+        {"both slots under each other's id",
+         {presentationAsMeeting, meetingAsCustom, a},
+         {"Presentation", "Meeting", "A"},
+         {"meeting", "custom.a", std::nullopt}},
+        {"ids equal as Unicode text",
+         {composed, decomposed},
+         {"Presentation", "Meeting", "Composed"},
+         {"presentation", "meeting", "caf\u00e9"}},
+    };
+    for (const auto& c : cases) {
+        const auto list = normalized(c.stored);
+        std::vector<std::string> titles;
+        std::unordered_set<std::string> ids;
+        for (const auto& preset : list) {
+            titles.push_back(preset.title);
+            ids.insert(text::nfc(preset.id));
+        }
+        EXPECT_EQ(titles, c.titles) << c.name;
+        EXPECT_EQ(ids.size(), list.size()) << c.name;
+        ASSERT_EQ(list.size(), c.ids.size()) << c.name;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (c.ids[i]) {
+                EXPECT_EQ(list[i].id, *c.ids[i]) << c.name << " " << i;
+            } else {
+                EXPECT_EQ(list[i].id.rfind("custom.", 0), 0u) << c.name << " " << i;
+            }
+        }
+        EXPECT_EQ(normalized(list), list) << c.name;
+    }
 }
 
 }  // namespace

@@ -126,6 +126,38 @@ TEST_F(MainViewModelLaunchTest, UnreadableStateFileGivesTheDefaultState) {
     EXPECT_EQ(log->messages("Persistence").size(), 1u);
 }
 
+// A file that holds one id twice (a custom preset with a kind stands in the kind's slot too): the preset
+// the user deletes is the one deleted, and it stays deleted after the save and the next launch.
+TEST_F(MainViewModelLaunchTest, ADeletedPresetStaysDeletedWhateverTheFileHeld) {
+    nlohmann::json file = CoreFixture::stateJson(savedSession());
+    file["presets"] = nlohmann::json::parse(R"([
+        {"id": "custom.standup", "title": "Standup", "category": "custom", "builtInKind": "meeting"},
+        {"id": "custom.review", "title": "Review", "category": "custom"},
+        {"id": "custom.review", "title": "Review again", "category": "custom"}])");
+    core.writeStateFile(file);
+    core.compose();
+    const auto customTitles = [](const MainViewModel& m) {
+        std::vector<std::string> titles;
+        for (const auto& preset : m.customPresets()) titles.push_back(preset.title);
+        return titles;
+    };
+    EXPECT_EQ(customTitles(model()), (std::vector<std::string>{"Standup", "Review"}));
+    std::string standup;
+    for (const auto& preset : model().customPresets())
+        if (preset.title == "Standup") standup = preset.id;
+    model().deletePreset(standup);
+    EXPECT_EQ(customTitles(model()), std::vector<std::string>{"Review"});
+    EXPECT_EQ(model().presets().get().size(), 3u);
+    core.advance(300);
+
+    CoreFixture next;
+    next.addSampleDesktop();
+    next.writeStateFile(*core.readStateFile());
+    next.compose();
+    EXPECT_EQ(customTitles(*next.mainViewModel), std::vector<std::string>{"Review"});
+    EXPECT_EQ(next.mainViewModel->builtInPresets().size(), 2u);
+}
+
 TEST_F(MainViewModelLaunchTest, SecondStartDoesNothing) {
     core.compose();
     core.pump();
