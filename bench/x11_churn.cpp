@@ -6,7 +6,7 @@
 #include <string>
 
 #include "X11Churn.h"
-#include "XvfbServer.h"
+#include "Support/X11/XvfbServer.h"
 
 using namespace qm::test;
 

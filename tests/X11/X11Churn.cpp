@@ -18,8 +18,8 @@
 #include "Platform/X11/X11ScreenCaptureService.h"
 #include "Runtime/ManualRunLoop.h"
 #include "Runtime/SerialQueue.h"
-#include "SampleClient.h"
-#include "XvfbServer.h"
+#include "Support/X11/SampleClient.h"
+#include "Support/X11/XvfbServer.h"
 
 namespace qm::test {
 
