@@ -313,6 +313,21 @@ TEST_F(AppWindowListViewTest, HeaderAndRowTexts) {
     }
 }
 
+TEST_F(AppWindowListViewTest, ReopeningKeepsTheSearchButNotTheOpenedCards) {
+    test::click(card(SF::clock()).header()->expandButton());
+    typeText(view->searchField(), "o");
+    settle();
+    ASSERT_EQ(cards(), "Editor+, Clock+, Console+, Console Beta+");
+    // The popover closes and opens again: a new view over the same session.
+    view = std::make_unique<AppWindowListView>(catalog.core.mainViewModel);
+    view->show();
+    settle();
+    EXPECT_EQ(view->searchField()->text(), "o");
+    pressBackspace(view->searchField(), 1);
+    settle();
+    EXPECT_EQ(cards(), "Editor, Clock, Console, Console Beta");
+}
+
 class AppWindowListViewPromptTest : public AppWindowListViewTest {
   protected:
     AppWindowListViewPromptTest() : AppWindowListViewTest(false) {}

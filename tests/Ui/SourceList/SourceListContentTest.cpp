@@ -186,11 +186,16 @@ TEST_F(SourceListContentTest, ChecksChangeTheRulesOfTheCurrentModeOnly) {
         SourceListActions act(fixture.model());
         fixture.model().setVisibilityMode(c.mode);
         for (const auto& [kind, number] : c.clicks) {
-            for (const auto& app : fixture.list().applications().get()) {
+            // A copy: every click publishes a new list.
+            const std::vector<ShareableApp> apps = fixture.list().applications().get();
+            for (const auto& app : apps) {
                 for (const auto& window : app.windows) {
                     if (window.id != number) continue;
-                    if (kind == Act::app) act.toggleApp(app);
-                    else act.toggleWindow(window, app);
+                    if (kind == Act::app) {
+                        act.toggleApp(app);
+                    } else {
+                        act.toggleWindow(window, app);
+                    }
                 }
             }
         }
@@ -233,7 +238,8 @@ TEST_F(SourceListContentTest, AWindowRowChecksByTheWholeIdentity) {
         policy.allowList.windows.insert(c.rule);
         catalog.model().policy().set(policy);
         expansion.setExpanded(true, catalog.app(SourceCatalogFixture::editor()));
-        const auto& card = content().cards.front();
+        const SourceListContent shown = content();
+        const auto& card = shown.cards.front();
         ASSERT_EQ(card.windows.size(), 3u) << c.label;
         EXPECT_EQ(card.windows[1].isSelected, c.checked) << c.label;
     }
@@ -241,7 +247,8 @@ TEST_F(SourceListContentTest, AWindowRowChecksByTheWholeIdentity) {
     VisibilityPolicy policy;
     policy.allowList.applications.insert(SourceCatalogFixture::editor());
     catalog.model().policy().set(policy);
-    for (const auto& row : content().cards.front().windows) EXPECT_TRUE(row.isSelected) << row.title;
+    const SourceListContent shown = content();
+    for (const auto& row : shown.cards.front().windows) EXPECT_TRUE(row.isSelected) << row.title;
 }
 
 TEST_F(SourceListContentTest, TheUsersOpeningsAreKeptByIdentifier) {
