@@ -11,7 +11,6 @@ ExpandButton::ExpandButton(QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setAccessibleName(QStringLiteral("Expand"));
 }
 
 void ExpandButton::setState(bool isExpanded, bool isVisible) {
@@ -21,7 +20,6 @@ void ExpandButton::setState(bool isExpanded, bool isVisible) {
     // The placeholder keeps its place but takes no clicks and no focus.
     setEnabled(isVisible);
     setCursor(isVisible ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setAccessibleName(isExpanded ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
     update();
 }
 

@@ -51,9 +51,7 @@ PresetCardView::PresetCardView(Actions actions, QWidget* parent) : QWidget(paren
     menuRow->setContentsMargins(0, 0, 0, 0);
     menuRow->setSpacing(6);
     reorderButton_ = new MenuIconButton("arrow.up.arrow.down.circle", menus_);
-    reorderButton_->setAccessibleName(QStringLiteral("Reorder"));
     actionsButton_ = new MenuIconButton("ellipsis.circle", menus_);
-    actionsButton_->setAccessibleName(QStringLiteral("Actions"));
     menuRow->addWidget(reorderButton_);
     menuRow->addWidget(actionsButton_);
     titleRow->addWidget(menus_, 0, Qt::AlignVCenter);
