@@ -15,6 +15,7 @@
 #include "ViewModels/MainViewModel.h"
 #include "Windows/ControlWindow.h"
 #include "Windows/OutputWindow.h"
+#include "Windows/OutputWindowView.h"
 
 // Resources of a static library are registered by hand; outside any namespace, as Qt requires.
 static void registerResources() { Q_INIT_RESOURCE(App); }
@@ -101,6 +102,7 @@ void QuillomereApp::openWindow(ManagedWindowKind kind) {
         if (!outputWindow_) {
             outputWindow_ = std::make_unique<OutputWindow>(environment_->outputViewModel, platform_.screens(),
                                                            coordinatorPlatform());
+            outputWindow_->setContent(new OutputWindowView(*platform_.platform().loop, environment_->outputViewModel));
             commandMenu_->attach(outputWindow_.get());
         }
         outputWindow_->present();

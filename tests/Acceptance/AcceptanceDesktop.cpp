@@ -187,7 +187,8 @@ std::optional<int> AcceptanceDesktop::quitWithKeys(std::chrono::milliseconds tim
 std::optional<RgbImage> AcceptanceDesktop::outputPixels() { return probe_->readPixels(output_); }
 
 std::optional<RgbImage> AcceptanceDesktop::waitForOutput(const std::function<bool(const RgbImage&)>& accept,
-                                                         std::chrono::milliseconds timeout) {
+                                                         std::chrono::milliseconds timeout,
+                                                         std::chrono::milliseconds pause) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::optional<RgbImage> last;
     for (;;) {
@@ -196,7 +197,7 @@ std::optional<RgbImage> AcceptanceDesktop::waitForOutput(const std::function<boo
             if (accept(*last)) return last;
         }
         if (std::chrono::steady_clock::now() > deadline) return last;
-        std::this_thread::sleep_for(30ms);
+        std::this_thread::sleep_for(pause);
     }
 }
 

@@ -67,7 +67,8 @@ public:
     std::optional<RgbImage> outputPixels();
     // Polls the Output window until `accept` holds for its pixels or the time is up; the last image.
     std::optional<RgbImage> waitForOutput(const std::function<bool(const RgbImage&)>& accept,
-                                          std::chrono::milliseconds timeout);
+                                          std::chrono::milliseconds timeout,
+                                          std::chrono::milliseconds pause = std::chrono::milliseconds(30));
     // Saves the image for a person under the build's screenshot folder; its path.
     std::filesystem::path saveImage(const RgbImage& image, const std::string& name) const;
 

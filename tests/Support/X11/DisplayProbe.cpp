@@ -104,6 +104,13 @@ std::vector<xcb_window_t> DisplayProbe::windowsOfType(const std::string& typeAto
     return result;
 }
 
+std::vector<xcb_window_t> DisplayProbe::windowsOf(pid_t pid) {
+    std::vector<xcb_window_t> result;
+    for (const xcb_window_t w : viewableWindows())
+        if (processID(w) == std::uint32_t(pid)) result.push_back(w);
+    return result;
+}
+
 std::vector<xcb_window_t> DisplayProbe::overrideRedirectWindowsOf(pid_t pid) {
     std::vector<xcb_window_t> result;
     for (const xcb_window_t w : viewableWindows()) {

@@ -34,6 +34,8 @@ public:
     std::vector<xcb_window_t> windowsTitled(const std::string& title);
     // Viewable windows whose _NET_WM_WINDOW_TYPE names the given type atom.
     std::vector<xcb_window_t> windowsOfType(const std::string& typeAtom);
+    // Viewable windows that process `pid` made (by _NET_WM_PID).
+    std::vector<xcb_window_t> windowsOf(pid_t pid);
     // Viewable override-redirect windows (menus, tooltips) that process `pid` made.
     std::vector<xcb_window_t> overrideRedirectWindowsOf(pid_t pid);
     // The first viewable window titled so; 0 once the time is up.
