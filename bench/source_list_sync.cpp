@@ -1,10 +1,11 @@
 // Times the source list's sync on a busy desktop: 60 applications with 500 windows on one display,
 // some rules, a search that every window matches (so every card is open with all its rows), and a
 // new catalog before each sync in which a few windows changed. Runs on Qt's offscreen platform.
-// Prints name=value lines, source_list_sync_ms_p99 last.
+// Prints name=value lines, source_list_sync_ms_p99 (wall clock) last.
 
 #include <QApplication>
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,13 @@ double percentile(std::vector<double> samples, double fraction) {
     if (samples.empty()) return 0;
     const auto index = std::min(samples.size() - 1, std::size_t(fraction * double(samples.size())));
     return samples[index];
+}
+
+// This thread's processor time: on a loaded machine the wall clock also counts time spent waiting.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -121,6 +129,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     std::vector<double> syncs;
+    std::vector<double> syncCpu;
     std::vector<double> contents;
     std::vector<double> layouts;
     std::size_t rows = 0;
@@ -138,11 +147,14 @@ int main(int argc, char** argv) {
         const double contentMs = std::chrono::duration<double, std::milli>(Clock::now() - contentStart).count();
         // The catalog's publications marked the view dirty; time the sync they ask for.
         const auto start = Clock::now();
+        const double cpuStart = threadMilliseconds();
         view->syncer()->syncNow();
+        const double cpu = threadMilliseconds() - cpuStart;
         const auto synced = Clock::now();
         QApplication::processEvents();
         const auto laidOut = Clock::now();
         if (run >= 10) {
+            syncCpu.push_back(cpu);
             syncs.push_back(std::chrono::duration<double, std::milli>(synced - start).count());
             contents.push_back(contentMs);
             layouts.push_back(std::chrono::duration<double, std::milli>(laidOut - synced).count());
@@ -154,6 +166,7 @@ int main(int argc, char** argv) {
     std::printf("window_rows=%zu\n", rows);
     std::printf("source_list_content_ms_p99=%.3f\n", percentile(contents, 0.99));
     std::printf("source_list_layout_and_paint_ms_p99=%.3f\n", percentile(layouts, 0.99));
+    std::printf("source_list_sync_cpu_ms_p99=%.3f\n", percentile(syncCpu, 0.99));
     std::printf("source_list_sync_ms_median=%.3f\n", percentile(syncs, 0.5));
     std::printf("source_list_sync_ms_p99=%.3f\n", percentile(syncs, 0.99));
     view.reset();
