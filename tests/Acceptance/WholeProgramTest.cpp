@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "Model/PersistedAppState.h"
+#include "ProgramProcess.h"
+#include "Support/TemporaryDirectory.h"
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+// The program started on a private display with its own data folder.
+class WholeProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        display = PrivateDisplay::start();
+        ASSERT_NE(display, nullptr) << "Xvfb did not start";
+        std::filesystem::create_directories(folder / "data");
+        std::filesystem::create_directories(folder / "runtime");
+        std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+    }
+
+    std::unique_ptr<ProgramProcess> startProgram() {
+        return ProgramProcess::spawn({QM_APP_PATH}, {"DISPLAY=" + display->name(),
+                                                     "XDG_DATA_HOME=" + (folder / "data").string(),
+                                                     "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
+                                                     "QT_QPA_PLATFORM=xcb"});
+    }
+
+    // The one window of ours with exactly this title, once it is mapped.
+    std::string waitForWindow(const std::string& title, std::chrono::milliseconds timeout = 15s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string ids =
+                commandOutput(display->name(), "xdotool search --onlyvisible --name '^" + title + "$'");
+            if (!ids.empty() && ids.find('\n') == std::string::npos) return ids;
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
+    Geometry geometry(const std::string& window) {
+        std::istringstream lines(commandOutput(display->name(), "xdotool getwindowgeometry --shell " + window));
+        Geometry g;
+        for (std::string line; std::getline(lines, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::stoi(line.substr(eq + 1));
+            if (key == "X") g.x = value;
+            if (key == "Y") g.y = value;
+            if (key == "WIDTH") g.width = value;
+            if (key == "HEIGHT") g.height = value;
+        }
+        return g;
+    }
+
+    // Waits until the window has settled where it is expected; the last geometry seen.
+    Geometry waitForGeometry(const std::string& window, const Geometry& expected) {
+        Geometry g;
+        for (int i = 0; i < 100; ++i) {
+            g = geometry(window);
+            if (g == expected) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        return g;
+    }
+
+    std::filesystem::path stateFile() const { return folder / "data" / "Quillomere" / "QuillomereState.json"; }
+
+    std::unique_ptr<PrivateDisplay> display;
+    TemporaryDirectory folder;
+};
+
+TEST_F(WholeProgramTest, OpensItsWindowsLoadsAPresetFromTheCommandMenuAndQuitsWithTheChangeSaved) {
+    // A saved Meeting preset that hides one application; the session itself hides nothing.
+    PersistedAppState saved;
+    for (auto& preset : saved.presets) {
+        if (preset.title != "Meeting") continue;
+        preset.policy.mode = VisibilityMode::blockList;
+        preset.policy.blockList.applications.insert(AppIdentity{"org.example.Secret", "Secret"});
+    }
+    std::filesystem::create_directories(stateFile().parent_path());
+    writeBytes(stateFile(), nlohmann::json(saved).dump(2));
+    nlohmann::json meetingPolicy;
+    for (const auto& preset : saved.presets)
+        if (preset.title == "Meeting") meetingPolicy = preset.policy;
+
+    auto program = startProgram();
+    ASSERT_NE(program, nullptr);
+    const std::string control = waitForWindow("Quillomere");
+    const std::string output = waitForWindow("Quillomere Output");
+    ASSERT_FALSE(control.empty()) << "no control window";
+    ASSERT_FALSE(output.empty()) << "no Output window";
+
+    // 520 by 170, centred, its bottom 140 points above the screen's bottom.
+    EXPECT_EQ(waitForGeometry(control, {700, 770, 520, 170}), (Geometry{700, 770, 520, 170}));
+    // Fitted to a 1920 by 1080 canvas and parked just beyond the bottom-right corner.
+    EXPECT_EQ(waitForGeometry(output, {1920, 1080, 1766, 993}), (Geometry{1920, 1080, 1766, 993}));
+
+    // The command menu from the control window's context menu: Panic Hide, Load Presentation, Load
+    // Meeting. Ctrl+Q follows 100 ms later, while the save is still in its 300 ms pause.
+    commandOutput(display->name(), "xdotool mousemove --window " + control + " 6 6 click 3");
+    std::this_thread::sleep_for(500ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    commandOutput(display->name(), "xdotool key Down Down Down Return sleep 0.1 key ctrl+q");
+    const auto exitCode = program->waitForExit(5s);
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
+
+    const auto state = nlohmann::json::parse(readBytes(stateFile()));
+    EXPECT_EQ(state.at("policy"), meetingPolicy) << "the preset's rules reached the state file before the end";
+}
+
+TEST_F(WholeProgramTest, ASecondLaunchHandsOverToTheRunningProgramAndEnds) {
+    auto first = startProgram();
+    ASSERT_NE(first, nullptr);
+    const std::string control = waitForWindow("Quillomere");
+    ASSERT_FALSE(control.empty());
+
+    auto second = startProgram();
+    ASSERT_NE(second, nullptr);
+    const auto exitCode = second->waitForExit(5s);
+    ASSERT_TRUE(exitCode.has_value()) << "the second launch kept running";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_TRUE(first->isRunning());
+    EXPECT_EQ(waitForWindow("Quillomere"), control) << "still one control window, shown";
+    EXPECT_EQ(commandOutput(display->name(), "xdotool search --onlyvisible --name '^Quillomere$'"), control);
+
+    // A signal ends it as Quit does.
+    ::kill(first->pid(), SIGTERM);
+    const auto firstExit = first->waitForExit(5s);
+    ASSERT_TRUE(firstExit.has_value());
+    EXPECT_EQ(*firstExit, 0);
+}
+
+}  // namespace
+}  // namespace qm::test
