@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
+#include <xcb/xcb.h>
 
 #include "Platform/Qt/QtScreens.h"
 
@@ -76,9 +78,29 @@ void QtManagedWindow::orderOut() {
     if (widget_) widget_->hide();
 }
 
+QRect QtManagedWindow::realGeometry() const {
+    if (!widget_) return {};
+    // Qt's idea of the geometry misses a window manager's clamping of a reparented window: ask the
+    // server where the window really is.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QWindow* handle = widget_->windowHandle();
+    if (!x11 || !handle || !widget_->isVisible()) return widget_->geometry();
+    xcb_connection_t* c = x11->connection();
+    const auto window = static_cast<xcb_window_t>(handle->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto originCookie = xcb_translate_coordinates(c, window, root, 0, 0);
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr),
+                                                                        &free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> origin(
+        xcb_translate_coordinates_reply(c, originCookie, nullptr), &free);
+    if (!geometry || !origin) return widget_->geometry();
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 ScreenRect QtManagedWindow::frame() const {
     if (!widget_) return {};
-    return QtScreens::toScreenSpace(widget_->geometry());
+    return QtScreens::toScreenSpace(realGeometry());
 }
 
 void QtManagedWindow::setFrame(const ScreenRect& frame, bool) {
@@ -99,7 +121,7 @@ void QtManagedWindow::verifyGeometry(QRect wanted, int attemptsLeft) {
     QTimer::singleShot(kFrameCheckDelayMs, this, [self, wanted, attemptsLeft, request] {
         // A later request replaces this one.
         if (!self || !self->widget_ || request != self->geometryRequest_) return;
-        if (self->widget_->geometry() == wanted || attemptsLeft <= 0) return;
+        if (self->realGeometry() == wanted || attemptsLeft <= 0) return;
         ++self->frameRetries_;
         self->applyGeometry(wanted);
         self->verifyGeometry(wanted, attemptsLeft - 1);

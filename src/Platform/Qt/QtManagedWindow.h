@@ -5,8 +5,9 @@
 // - The window number is the X window of windowHandle()->winId(), read again after every show:
 //   QWidget::winId() can keep a destroyed X window's id. A new number reports didChangeWindowNumber.
 // - The level goes through windowHandle()->setFlag, which keeps the X window; only a change is applied.
-// - setFrame checks the real geometry shortly after and retries a few times when a window manager
-//   clamped or ignored the move.
+// - frame() is the geometry the X server reports (Qt's own can miss a window manager's clamping);
+//   setFrame checks it shortly after and retries a few times when a window manager clamped or
+//   ignored the move.
 // - A drag on the window's background (presses no child widget takes) moves the window: willMove at
 //   the first motion, didMove for each step.
 // - Child windows keep their offset when this window moves, and hide and show with it.
@@ -74,6 +75,7 @@ class QtManagedWindow final : public QObject, public ManagedWindow {
     };
     void notify(ManagedWindowEvent event);
     void readWindowNumber();
+    QRect realGeometry() const;
     void applyGeometry(const QRect& rect);
     void verifyGeometry(QRect wanted, int attemptsLeft);
     void followMove(QPoint delta);
