@@ -84,8 +84,8 @@ QRect QtManagedWindow::realGeometry() const {
     // server where the window really is.
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     QWindow* handle = widget_->windowHandle();
-    if (!x11 || !handle || !widget_->isVisible()) return widget_->geometry();
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!c || !handle || !widget_->isVisible()) return widget_->geometry();
     const auto window = static_cast<xcb_window_t>(handle->winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const auto geometryCookie = xcb_get_geometry(c, window);

@@ -21,8 +21,9 @@ QtMouse::~QtMouse() {
 Point QtMouse::location() const { return QtScreens::toScreenSpace(QCursor::pos()); }
 
 bool QtMouse::isAnyButtonPressed() const {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        xcb_connection_t* c = x11->connection();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (c) {
         const xcb_setup_t* setup = xcb_get_setup(c);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
         std::unique_ptr<xcb_query_pointer_reply_t, decltype(&free)> reply(
