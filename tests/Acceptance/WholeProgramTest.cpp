@@ -1,18 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
 #include "Model/PersistedAppState.h"
-#include "ProgramProcess.h"
 #include "Support/TemporaryDirectory.h"
+#include "Support/X11/ProgramProcess.h"
+#include "Support/X11/XvfbServer.h"
 
 namespace qm::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Runs a shell command on the display and returns what it printed (trailing white space cut).
+std::string commandOutput(const std::string& display, const std::string& command) {
+    const std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    FILE* pipe = popen(line.c_str(), "r");
+    if (!pipe) return {};
+    std::string out;
+    char buffer[512];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+// The exit code of a process that ended within the time; none while it runs or after a signal.
+std::optional<int> exitCode(ProgramProcess& process, std::chrono::milliseconds timeout) {
+    const auto status = process.waitForExit(timeout);
+    if (!status || !WIFEXITED(*status)) return std::nullopt;
+    return WEXITSTATUS(*status);
+}
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -27,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 class WholeProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        display = PrivateDisplay::start();
+        display = XvfbServer::start({"+extension", "Composite", "+extension", "DAMAGE", "+extension", "RANDR"});
         ASSERT_NE(display, nullptr) << "Xvfb did not start";
         std::filesystem::create_directories(folder / "data");
         std::filesystem::create_directories(folder / "runtime");
@@ -35,10 +60,13 @@ class WholeProgramTest : public ::testing::Test {
     }
 
     std::unique_ptr<ProgramProcess> startProgram() {
-        return ProgramProcess::spawn({QM_APP_PATH}, {"DISPLAY=" + display->name(),
-                                                     "XDG_DATA_HOME=" + (folder / "data").string(),
-                                                     "XDG_RUNTIME_DIR=" + (folder / "runtime").string(),
-                                                     "QT_QPA_PLATFORM=xcb"});
+        const auto log = folder / ("program-" + std::to_string(++launches) + ".log");
+        return ProgramProcess::start({QM_APP_PATH},
+                                     {{"DISPLAY", display->display()},
+                                      {"XDG_DATA_HOME", (folder / "data").string()},
+                                      {"XDG_RUNTIME_DIR", (folder / "runtime").string()},
+                                      {"QT_QPA_PLATFORM", "xcb"}},
+                                     log);
     }
 
     // The one window of ours with exactly this title, once it is mapped.
@@ -46,7 +74,7 @@ class WholeProgramTest : public ::testing::Test {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string ids =
-                commandOutput(display->name(), "xdotool search --onlyvisible --name '^" + title + "$'");
+                commandOutput(display->display(), "xdotool search --onlyvisible --name '^" + title + "$'");
             if (!ids.empty() && ids.find('\n') == std::string::npos) return ids;
             std::this_thread::sleep_for(50ms);
         }
@@ -54,7 +82,7 @@ class WholeProgramTest : public ::testing::Test {
     }
 
     Geometry geometry(const std::string& window) {
-        std::istringstream lines(commandOutput(display->name(), "xdotool getwindowgeometry --shell " + window));
+        std::istringstream lines(commandOutput(display->display(), "xdotool getwindowgeometry --shell " + window));
         Geometry g;
         for (std::string line; std::getline(lines, line);) {
             const auto eq = line.find('=');
@@ -82,8 +110,9 @@ class WholeProgramTest : public ::testing::Test {
 
     std::filesystem::path stateFile() const { return folder / "data" / "Quillomere" / "QuillomereState.json"; }
 
-    std::unique_ptr<PrivateDisplay> display;
+    std::unique_ptr<XvfbServer> display;
     TemporaryDirectory folder;
+    int launches = 0;
 };
 
 TEST_F(WholeProgramTest, OpensItsWindowsLoadsAPresetFromTheCommandMenuAndQuitsWithTheChangeSaved) {
@@ -114,13 +143,13 @@ TEST_F(WholeProgramTest, OpensItsWindowsLoadsAPresetFromTheCommandMenuAndQuitsWi
 
     // The command menu from the control window's context menu: Panic Hide, Load Presentation, Load
     // Meeting. Ctrl+Q follows 100 ms later, while the save is still in its 300 ms pause.
-    commandOutput(display->name(), "xdotool mousemove --window " + control + " 6 6 click 3");
+    commandOutput(display->display(), "xdotool mousemove --window " + control + " 6 6 click 3");
     std::this_thread::sleep_for(500ms);
     const auto pressed = std::chrono::steady_clock::now();
-    commandOutput(display->name(), "xdotool key Down Down Down Return sleep 0.1 key ctrl+q");
-    const auto exitCode = program->waitForExit(5s);
-    ASSERT_TRUE(exitCode.has_value()) << "the program did not end";
-    EXPECT_EQ(*exitCode, 0);
+    commandOutput(display->display(), "xdotool key Down Down Down Return sleep 0.1 key ctrl+q");
+    const auto code = exitCode(*program, 5s);
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - pressed, 3s);
 
     const auto state = nlohmann::json::parse(readBytes(stateFile()));
@@ -135,16 +164,16 @@ TEST_F(WholeProgramTest, ASecondLaunchHandsOverToTheRunningProgramAndEnds) {
 
     auto second = startProgram();
     ASSERT_NE(second, nullptr);
-    const auto exitCode = second->waitForExit(5s);
-    ASSERT_TRUE(exitCode.has_value()) << "the second launch kept running";
-    EXPECT_EQ(*exitCode, 0);
+    const auto code = exitCode(*second, 5s);
+    ASSERT_TRUE(code.has_value()) << "the second launch kept running";
+    EXPECT_EQ(*code, 0);
     EXPECT_TRUE(first->isRunning());
     EXPECT_EQ(waitForWindow("Quillomere"), control) << "still one control window, shown";
-    EXPECT_EQ(commandOutput(display->name(), "xdotool search --onlyvisible --name '^Quillomere$'"), control);
+    EXPECT_EQ(commandOutput(display->display(), "xdotool search --onlyvisible --name '^Quillomere$'"), control);
 
     // A signal ends it as Quit does.
-    ::kill(first->pid(), SIGTERM);
-    const auto firstExit = first->waitForExit(5s);
+    first->signal(SIGTERM);
+    const auto firstExit = exitCode(*first, 5s);
     ASSERT_TRUE(firstExit.has_value());
     EXPECT_EQ(*firstExit, 0);
 }
