@@ -42,7 +42,7 @@ TEST(QtImageLoader, DecodesEveryCanvasFormatIntoBgra) {
         const char* format;
         int tolerance;
     };
-    const Case cases[] = {{"png", 0}, {"bmp", 0}, {"gif", 0}, {"tiff", 0}, {"jpeg", 12}, {"webp", 12}};
+    const Case cases[] = {{"png", 0}, {"bmp", 0}, {"tiff", 0}, {"jpeg", 12}, {"webp", 12}};
     test::TemporaryDirectory folder;
     const QtImageLoader loader;
     for (const auto& c : cases) {
@@ -52,6 +52,15 @@ TEST(QtImageLoader, DecodesEveryCanvasFormatIntoBgra) {
         expectTwoColours(loader.load(path), c.tolerance, std::string(c.format) + " file");
         expectTwoColours(loader.decode(test::readBytes(path)), c.tolerance, std::string(c.format) + " bytes");
     }
+    // Qt writes no GIF: one pixel of palette entry 1 (red; entry 0 is black), by hand.
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\x00\x00"
+                          "!\xf9\x04\x00\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                          "\x02\x02D\x01\x00;",
+                          43);
+    const SharedImage pixel = loader.decode(gif);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel->width, 1);
+    EXPECT_EQ(pixel->pixel(0, 0), 0xFFFF0000u);
     EXPECT_EQ(loader.load(folder / "missing.png"), nullptr);
     EXPECT_EQ(loader.decode("not an image at all"), nullptr);
 }
