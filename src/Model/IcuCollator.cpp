@@ -45,7 +45,8 @@ struct IcuCollator::Collators {
 };
 
 IcuCollator::IcuCollator(const std::string& localeId)
-    : collators_(std::make_unique<Collators>(
+    : localeId_(localeId),
+      collators_(std::make_unique<Collators>(
           Collators{open(icu::Locale(localeId.c_str()), icu::Collator::TERTIARY),
                     open(icu::Locale(localeId.c_str()), icu::Collator::SECONDARY)})) {}
 
@@ -61,6 +62,10 @@ int IcuCollator::compare(std::string_view a, std::string_view b) const {
 
 int IcuCollator::compareCaseInsensitive(std::string_view a, std::string_view b) const {
     return compareWith(*collators_->secondary, a, b);
+}
+
+std::string IcuCollator::folded(std::string_view text) const {
+    return text::foldedCaseAndDiacritics(text, localeId_);
 }
 
 }  // namespace qm

@@ -21,8 +21,10 @@ class IcuCollator final : public Collator {
 
     int compare(std::string_view a, std::string_view b) const override;
     int compareCaseInsensitive(std::string_view a, std::string_view b) const override;
+    std::string folded(std::string_view text) const override;
 
   private:
+    std::string localeId_;
     struct Collators;
     std::unique_ptr<Collators> collators_;
 };

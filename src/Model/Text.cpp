@@ -108,8 +108,11 @@ bool caseInsensitiveEqual(std::string_view a, std::string_view b) {
     return nfcEqual(caseFolded(a), caseFolded(b));
 }
 
-std::string foldedCaseAndDiacritics(std::string_view text) {
-    icu::UnicodeString decomposed = normalized(toUnicode(text), UNORM2_DECOMPOSE);
+std::string foldedCaseAndDiacritics(std::string_view text, const std::string& localeId) {
+    // Lower-cased for the locale first: in Turkish and Azeri I is the capital of dotless ı, and İ that of i.
+    icu::UnicodeString lowered = normalized(toUnicode(text), UNORM2_COMPOSE);
+    lowered.toLower(icu::Locale(localeId.c_str()));
+    icu::UnicodeString decomposed = normalized(lowered, UNORM2_DECOMPOSE);
     icu::UnicodeString stripped;
     for (int32_t i = 0; i < decomposed.length();) {
         const UChar32 c = decomposed.char32At(i);

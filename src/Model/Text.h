@@ -31,9 +31,10 @@ std::string caseFolded(std::string_view text);
 // Case-insensitive equality that is not locale-aware (case folding, canonical equivalence).
 bool caseInsensitiveEqual(std::string_view a, std::string_view b);
 
-// Folded case- and diacritic-insensitively: decomposed, combining marks removed, case folded, composed.
-// "Café" and "CAFE" fold to the same text.
-std::string foldedCaseAndDiacritics(std::string_view text);
+// Folded case- and diacritic-insensitively for a locale (an ICU locale id; "" is the root locale):
+// lower-cased for the locale, decomposed, combining marks removed, case folded, composed. "Café" and
+// "CAFE" fold to the same text; in Turkish "INDIGO" and "indigo" do not.
+std::string foldedCaseAndDiacritics(std::string_view text, const std::string& localeId = "");
 
 // User-perceived characters (extended grapheme clusters); a family emoji counts once.
 std::size_t graphemeCount(std::string_view text);

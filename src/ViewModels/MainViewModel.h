@@ -51,7 +51,8 @@ class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
     static constexpr Milliseconds kPersistenceDelay{300};
 
     // Reads the state file, pushes the canvas appearance and subscribes; starts neither discovery nor
-    // capture. The wall clock dates saved presets; the collator orders the source list.
+    // capture. The wall clock dates saved presets; the collator orders the source list and folds preset
+    // names for the user's locale.
     static std::shared_ptr<MainViewModel> create(
         RunLoop& loop, std::shared_ptr<WindowRegistry> windowRegistry,
         std::shared_ptr<PermissionManager> permissionManager,

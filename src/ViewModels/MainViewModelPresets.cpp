@@ -65,7 +65,7 @@ void MainViewModel::applyPreset(const std::string& id) {
 
 std::optional<std::string> MainViewModel::validatePresetName(
     std::string_view name, const std::optional<std::string>& excluding) const {
-    return presetNameProblem(name, presets_.get(), excluding);
+    return presetNameProblem(name, presets_.get(), excluding, *collator_);
 }
 
 std::optional<std::string> MainViewModel::createCustomPreset(std::string_view name) {

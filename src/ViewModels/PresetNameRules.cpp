@@ -7,16 +7,17 @@
 namespace qm {
 
 std::optional<std::string> presetNameProblem(std::string_view name, const std::vector<SharePreset>& presets,
-                                             const std::optional<std::string>& excluding) {
+                                             const std::optional<std::string>& excluding,
+                                             const Collator& collator) {
     const std::string trimmed = text::trimmed(name);
     if (trimmed.empty()) return "Preset name cannot be empty.";
     if (text::graphemeCount(trimmed) > kPresetNameMaximumLength)
         return "Preset name must stay under 32 characters.";
 
-    const std::string folded = text::foldedCaseAndDiacritics(trimmed);
+    const std::string folded = collator.folded(trimmed);
     const bool taken = std::any_of(presets.begin(), presets.end(), [&](const SharePreset& preset) {
         if (excluding && preset.id == *excluding) return false;
-        return text::foldedCaseAndDiacritics(text::trimmed(preset.title)) == folded;
+        return collator.folded(text::trimmed(preset.title)) == folded;
     });
     if (taken) return "A preset with this name already exists.";
 

@@ -83,6 +83,34 @@ TEST(TextTest, FoldsCaseAndDiacritics) {
     EXPECT_NE(foldedCaseAndDiacritics("Meeting"), foldedCaseAndDiacritics("Meetings"));
 }
 
+// The capital of i is İ and that of ı is I in Turkish and Azeri; elsewhere I and i are one letter.
+TEST(TextTest, FoldsForTheGivenLocale) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool sameInRoot;
+        bool sameInTurkish;
+    };
+    const std::vector<Case> cases = {
+        {"INDIGO", "indigo", true, false},
+        {"INDIGO", "\u0131nd\u0131go", false, true},          // ındıgo
+        {"D\u0130YARBAKIR", "diyarbak\u0131r", false, true},  // DİYARBAKIR
+        {"\u0130stanbul", "istanbul", true, true},
+        {"I\u0307stanbul", "istanbul", true, true},  // İ written as I and a combining dot
+        {"Caf\u00E9", "CAFE", true, true},
+        {"Stra\u00DFe", "STRASSE", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(foldedCaseAndDiacritics(c.a, "") == foldedCaseAndDiacritics(c.b, ""), c.sameInRoot) << c.a;
+        for (const char* turkic : {"tr_TR", "az"}) {
+            EXPECT_EQ(foldedCaseAndDiacritics(c.a, turkic) == foldedCaseAndDiacritics(c.b, turkic),
+                      c.sameInTurkish)
+                << c.a << " " << turkic;
+        }
+        EXPECT_EQ(foldedCaseAndDiacritics(c.a, "de_DE"), foldedCaseAndDiacritics(c.a, "")) << c.a;
+    }
+}
+
 TEST(TextTest, CountsGraphemeClusters) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
         {"", 0},

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Model/IcuCollator.h"
 #include "ViewModels/PresetNameRules.h"
 
 namespace qm {
@@ -65,7 +67,26 @@ TEST(PresetNameRulesTest, AnswersTheFirstBrokenRule) {
         if (c.customPresets >= 1) presets.push_back(customPreset("custom.a", "Café Notes"));
         if (c.customPresets >= 2) presets.push_back(customPreset("custom.b", "Second"));
         for (auto& builtIn : SharePreset::builtInPresets()) presets.push_back(builtIn);
-        EXPECT_EQ(presetNameProblem(c.name, presets, c.excluding), c.expected) << c.label;
+        EXPECT_EQ(presetNameProblem(c.name, presets, c.excluding, IcuCollator()), c.expected) << c.label;
+    }
+}
+
+// Names are the same when they fold alike for the user's locale: in Turkish, I and i are two letters.
+TEST(PresetNameRulesTest, NamesFoldForTheCollatorsLocale) {
+    std::vector<SharePreset> presets{customPreset("custom.a", "I\u015F\u0131k")};  // Işık
+    const std::vector<std::tuple<const char*, const char*, std::optional<std::string>>> cases = {
+        {"", "I\u015EIK", std::nullopt},  // IŞIK
+        {"", "i\u015F\u0131k", kTaken},   // işık
+        {"", "\u0131\u015F\u0131k", std::nullopt},
+        {"tr_TR", "I\u015EIK", kTaken},
+        {"tr_TR", "\u0131\u015F\u0131k", kTaken},
+        {"tr_TR", "i\u015F\u0131k", std::nullopt},
+        {"tr_TR", "ISIK", kTaken},  // accents still do not count
+        {"en_US", "i\u015F\u0131k", kTaken},
+    };
+    for (const auto& [locale, name, expected] : cases) {
+        EXPECT_EQ(presetNameProblem(name, presets, std::nullopt, IcuCollator(locale)), expected)
+            << locale << " " << name;
     }
 }
 
