@@ -49,16 +49,16 @@ QSize FrameDisplayLayer::deviceSize(const QRectF& rect) const {
 void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
     // A frame without a picture repeats the one shown.
     if (!buffer.image() || buffer.image()->width <= 0 || buffer.image()->height <= 0) return;
-    const QRectF before = frameRect();
     frame_ = buffer.image();
     ++frameSerial_;
-    wrapped_ = wrapFrame(frame_);
+    wrapped_ = wrapFrame(frame_, QImage::Format_RGB32);  // screen frames are opaque
     status_ = DisplayLayerStatus::rendering;
     const QSize size = deviceSize(frameRect());
     if (size == QSize(frame_->width, frame_->height)) {
-        notify(before);  // shown at its own size: drawn straight from its memory
+        notify();  // shown at its own size: drawn straight from its memory
     } else {
         requestScaling();
+        notify(false);
     }
 }
 
@@ -75,10 +75,9 @@ void FrameDisplayLayer::requestScaling() {
 void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled) {
     if (ticket <= clearedBefore_ || ticket <= acceptedTicket_ || scaled.isNull()) return;
     acceptedTicket_ = ticket;
-    const QRectF before = frameRect();
     scaled_ = std::move(scaled);
     scaledSource_ = source;
-    notify(before);
+    notify();
 }
 
 void FrameDisplayLayer::flush() {
@@ -86,29 +85,27 @@ void FrameDisplayLayer::flush() {
 }
 
 void FrameDisplayLayer::flushAndRemoveImage() {
-    const QRectF before = frameRect();
     frame_.reset();
+    paintedFrame_ = nullptr;
     wrapped_ = QImage();
     scaled_ = QImage();
     scaledSource_ = nullptr;
     requestedFrame_ = 0;
     clearedBefore_ = nextTicket_;
     status_ = DisplayLayerStatus::unknown;
-    notify(before);
+    notify();
 }
 
 void FrameDisplayLayer::setVideoGravity(VideoGravity gravity) {
     if (gravity_ == gravity) return;
-    const QRectF before = frameRect();
     gravity_ = gravity;
     requestScaling();
-    notify(before);
+    notify();
 }
 
 void FrameDisplayLayer::setBackgroundColor(Color color) {
     if (background_ == color) return;
     background_ = color;
-    if (changed_) changed_(QRectF(QPointF(0, 0), bounds_));
 }
 
 void FrameDisplayLayer::setBounds(QSizeF size, qreal devicePixelRatio) {
@@ -116,24 +113,17 @@ void FrameDisplayLayer::setBounds(QSizeF size, qreal devicePixelRatio) {
     bounds_ = size;
     devicePixelRatio_ = devicePixelRatio;
     requestScaling();
-    if (changed_) changed_(QRectF(QPointF(0, 0), bounds_));
+    notify();
 }
 
-void FrameDisplayLayer::notify(const QRectF& before) {
-    if (changed_) changed_(before.united(frameRect()));
+void FrameDisplayLayer::notify(bool repaint) {
+    if (changed_) changed_(repaint);
 }
 
-void FrameDisplayLayer::paint(QPainter& painter) const {
+void FrameDisplayLayer::paint(QPainter& painter, const QRectF& target) const {
     paintedFrame_ = nullptr;
-    if (background_.alpha > 0) {
-        painter.fillRect(QRectF(QPointF(0, 0), bounds_),
-                         QColor::fromRgbF(float(background_.red), float(background_.green), float(background_.blue),
-                                          float(background_.alpha)));
-    }
-    if (!frame_) return;
-    const QRectF target = frameRect();
-    if (target.isEmpty()) return;
-    const QSize size = deviceSize(target);
+    if (!frame_ || target.isEmpty()) return;
+    const QSize size = deviceSize(frameRect());
     if (size == QSize(frame_->width, frame_->height)) {
         painter.drawImage(target, wrapped_);
         paintedFrame_ = frame_.get();

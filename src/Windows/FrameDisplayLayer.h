@@ -41,9 +41,12 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
 
     // The view's size in points and its device pixel ratio.
     void setBounds(QSizeF size, qreal devicePixelRatio);
-    // Runs after every change of what the layer shows, with the rectangle that changed.
-    void setChangeHandler(std::function<void(const QRectF& changed)> handler) { changed_ = std::move(handler); }
-    void paint(QPainter& painter) const;
+    // Runs after every change of where the frame sits or what the layer shows; repaint is false when
+    // only a newer frame is waiting for its scaling, so the view repaints once the scaled image is in.
+    void setChangeHandler(std::function<void(bool repaint)> handler) { changed_ = std::move(handler); }
+    // Draws the current frame into target, which is frameRect() as the view places it; nothing
+    // when the layer holds no frame. The background is not painted: the renderer keeps it clear.
+    void paint(QPainter& painter, const QRectF& target) const;
 
     // The frame that the last paint drew; none when it drew no frame.
     const Image* paintedFrame() const { return paintedFrame_; }
@@ -55,7 +58,7 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     QSize deviceSize(const QRectF& rect) const;
     void requestScaling();
     void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled);
-    void notify(const QRectF& before);
+    void notify(bool repaint = true);
 
     RunLoop* loop_;
     std::unique_ptr<FrameScaler> scaler_;
@@ -65,7 +68,7 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     bool isOpaque_ = false;
     QSizeF bounds_;
     qreal devicePixelRatio_ = 1;
-    std::function<void(const QRectF&)> changed_;
+    std::function<void(bool)> changed_;
 
     SharedImage frame_;
     QImage wrapped_;  // frame_'s own memory

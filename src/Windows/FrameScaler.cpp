@@ -36,6 +36,9 @@ void FrameScaler::run() {
         }
         const Image& image = *job.frame;
         QImage scaled = scaleFrame(image, QRectF(0, 0, image.width, image.height), job.size);
+        // Screen frames are opaque (the capture composites onto the canvas); as RGB32 the view that
+        // claims an opaque paint can never leave a half-transparent pixel over stale content.
+        scaled.reinterpretAsFormat(QImage::Format_RGB32);
         const Image* source = job.frame.get();
         job.frame.reset();
         done_(job.ticket, source, std::move(scaled));

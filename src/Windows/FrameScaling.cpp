@@ -53,11 +53,10 @@ QImage scaleToFill(const Image& image, QSize size, bool mirrored) {
     return scaleFrame(image, QRectF(QPointF((fw - part.width()) / 2, (fh - part.height()) / 2), part), size, mirrored);
 }
 
-QImage wrapFrame(const SharedImage& frame) {
+QImage wrapFrame(const SharedImage& frame, QImage::Format format) {
     if (!frame || frame->width <= 0 || frame->height <= 0) return {};
     auto* keeper = new SharedImage(frame);
-    return QImage(frame->data(), frame->width, frame->height, frame->bytesPerRow,
-                  QImage::Format_ARGB32_Premultiplied,
+    return QImage(frame->data(), frame->width, frame->height, frame->bytesPerRow, format,
                   [](void* info) { delete static_cast<SharedImage*>(info); }, keeper);
 }
 

@@ -22,6 +22,6 @@ QImage scaleToFill(const Image& image, QSize size, bool mirrored = false);
 
 // A read-only QImage over the frame's own memory; the frame is kept alive until the QImage and
 // every copy of it are gone.
-QImage wrapFrame(const SharedImage& frame);
+QImage wrapFrame(const SharedImage& frame, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
 }  // namespace qm

@@ -2,20 +2,19 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace qm {
 
 namespace {
 
-// A one-point ring just inside rect, filled with brush.
+// A one-point ring just inside rect, as four strips: a path over the whole window would make the
+// raster engine scan every span inside it on each frame.
 void ring(QPainter& painter, const QRectF& rect, const QBrush& brush) {
     if (rect.width() <= 2 || rect.height() <= 2) return;
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.addRect(rect);
-    path.addRect(rect.adjusted(1, 1, -1, -1));
-    painter.fillPath(path, brush);
+    painter.fillRect(QRectF(rect.left(), rect.top(), rect.width(), 1), brush);
+    painter.fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), brush);
+    painter.fillRect(QRectF(rect.left(), rect.top() + 1, 1, rect.height() - 2), brush);
+    painter.fillRect(QRectF(rect.right() - 1, rect.top() + 1, 1, rect.height() - 2), brush);
 }
 
 }  // namespace

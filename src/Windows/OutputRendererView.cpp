@@ -17,6 +17,6 @@ OutputRendererView::~OutputRendererView() { renderer_->detach(displayView_->disp
 
 void OutputRendererView::refresh() { renderer_->attach(displayView_->displayLayer()); }
 
-void OutputRendererView::resizeEvent(QResizeEvent*) { displayView_->setGeometry(rect()); }
+void OutputRendererView::resizeEvent(QResizeEvent*) { displayView_->setHostSize(size()); }
 
 }  // namespace qm

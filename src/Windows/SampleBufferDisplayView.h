@@ -9,7 +9,8 @@
 namespace qm {
 
 // A plain raster widget that paints its display layer's newest frame: no native window, so the
-// camera overlay and the status card above it draw over the frames.
+// camera overlay and the status card above it draw over the frames. It sits on the frame's own
+// rectangle within its host and hides while the layer holds no frame.
 class SampleBufferDisplayView : public QWidget {
     Q_OBJECT
   public:
@@ -17,6 +18,8 @@ class SampleBufferDisplayView : public QWidget {
     ~SampleBufferDisplayView() override;
 
     const std::shared_ptr<FrameDisplayLayer>& displayLayer() const { return displayLayer_; }
+    // The size of the area the frame is fitted into.
+    void setHostSize(QSize size);
 
   signals:
     // After each paint that drew a frame.
@@ -24,9 +27,10 @@ class SampleBufferDisplayView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void place(bool repaint);
+
     const std::shared_ptr<FrameDisplayLayer> displayLayer_;
 };
 
