@@ -6,14 +6,12 @@
 #include "Model/Text.h"
 #include "Model/Uuid.h"
 #include "Platform/AtomicFileWriter.h"
-#include "Platform/ImageFileSniffer.h"
 #include "Services/PresetStoreTextRepair.h"
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 constexpr std::string_view kUnreadableStem = "QuillomereState.unreadable";
 
@@ -190,10 +188,10 @@ void PresetStore::saveState(const PersistedAppState& state) {
 }
 
 Result<CanvasBackgroundSelection> PresetStore::importCanvasBackground(const fs::path& source) {
-    // Decoded from the very bytes that are copied, so the file cannot change in between. Only formats
-    // whose header we know pass to the decoder; the decoder then proves that the whole file is an image.
+    // Decoded from the very bytes that are copied, so the file cannot change in between. The loader alone
+    // decides what is an image: every format it decodes whole (HEIC among them), nothing it cannot.
     auto bytes = fileSystem_->readFile(source, kMaxCanvasImageBytes);
-    if (!bytes || !sniffImageFile(bytes.value())) return makeError(PresetStoreError::invalidCanvasBackground);
+    if (!bytes) return makeError(PresetStoreError::invalidCanvasBackground);
     const SharedImage image = imageLoader_->decode(bytes.value());
     if (!image || image->width <= 1 || image->height <= 1)
         return makeError(PresetStoreError::invalidCanvasBackground);

@@ -64,6 +64,20 @@ TEST_F(PresetStoreCanvasTest, EveryImageFormatIsAccepted) {
     }
 }
 
+// Whatever the loader decodes is an image, also a format whose header the store itself does not know.
+TEST_F(PresetStoreCanvasTest, TheLoaderDecidesWhatIsAnImage) {
+    const std::string heic = std::string(
+                                 "\0\0\0\x18"
+                                 "ftypheic\0\0\0\0mif1heic",
+                                 24) +
+                             "pixels";
+    images->addEncoded(heic, std::make_shared<const Image>(Image::make(64, 48)));
+    const auto result = store.importCanvasBackground(picked("photo.HEIC", heic));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(fs::path(*result.value().imageRelativePath).extension(), ".HEIC");
+    EXPECT_EQ(readBytes(folder() / *result.value().imageRelativePath), heic);
+}
+
 // The copy's name is ours; the source's name adds at most a plain extension.
 TEST_F(PresetStoreCanvasTest, TheSourceNameOnlyGivesAPlainExtension) {
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
