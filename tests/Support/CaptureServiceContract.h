@@ -117,7 +117,8 @@ protected:
         return frame.pixel(x, y);
     }
 
-    // Waits for a complete frame, delivered from now on, for which `accept` holds.
+    // Waits for a picture delivered from now on (a complete frame, or an idle one repeating it)
+    // for which `accept` holds.
     SharedImage frameWhere(const std::function<bool(const Image&)>& accept) {
         SharedImage found;
         driver.runUntil(
@@ -125,9 +126,12 @@ protected:
                 const auto frames = recorder->frames();
                 for (std::size_t i = seen_; i < frames.size(); ++i) {
                     const auto& image = frames[i].image();
-                    const bool isComplete =
-                        frames[i].screenCaptureFrameStatusRawValue() == std::int64_t(FrameStatus::complete);
-                    if (isComplete && image && accept(*image)) found = image;
+                    // An idle frame repeats the newest picture: the complete one may have come
+                    // before the recorder was cleared after an update.
+                    const auto status = frames[i].screenCaptureFrameStatusRawValue();
+                    const bool isPicture = status == std::int64_t(FrameStatus::complete) ||
+                                           status == std::int64_t(FrameStatus::idle);
+                    if (isPicture && image && accept(*image)) found = image;
                 }
                 seen_ = frames.size();
                 return found != nullptr;

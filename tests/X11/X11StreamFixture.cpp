@@ -93,9 +93,14 @@ SharedImage X11StreamFixture::frameWhere(const std::function<bool(const Image&)>
     SharedImage found;
     loop.waitUntil(
         [&] {
-            const auto frames = recorder->completeFrames();
+            // An idle frame repeats the newest picture: the complete one may have come before the
+            // recorder was cleared after an update.
+            const auto frames = recorder->frames();
             for (std::size_t i = seenFrames_; i < frames.size(); ++i) {
-                if (frames[i].image() && accept(*frames[i].image())) found = frames[i].image();
+                const auto status = frames[i].screenCaptureFrameStatusRawValue();
+                const bool isPicture = status == std::int64_t(FrameStatus::complete) ||
+                                       status == std::int64_t(FrameStatus::idle);
+                if (isPicture && frames[i].image() && accept(*frames[i].image())) found = frames[i].image();
             }
             seenFrames_ = frames.size();
             return found != nullptr;

@@ -33,7 +33,7 @@ protected:
     Status await(const std::function<void(StatusHandler)>& call);
     void update(ContentFilter filter);
 
-    // The newest complete frame delivered from now on for which `accept` holds.
+    // The newest picture delivered from now on (complete, or idle repeating it) for which `accept` holds.
     SharedImage frameWhere(const std::function<bool(const Image&)>& accept, std::chrono::milliseconds timeout);
     // Lets the stream run for a while.
     void runFor(std::chrono::milliseconds duration);

@@ -100,7 +100,11 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
                 failed(Error{"The connection to the X11 display was lost."});
                 break;
             }
-            if (takeSettings()) hasChange_ = true;
+            if (takeSettings()) {
+                hasChange_ = true;
+                // Made under the old settings: it must not go out again as an idle frame.
+                lastImage_.reset();
+            }
             const auto interval = intervalOf(configuration_);
             auto now = Clock::now();
             if (areMonitorsStale_ || now - lastMonitorCheckAt_ >= kMonitorCheckInterval) {
@@ -321,7 +325,7 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
         shown_.clear();
         for (const auto& w : tree_.bottomToTop) {
             if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
-            if (!owners_->permits(filter, w)) continue;
+            if (!owners_->permits(filter, w, inner_->of(w.frame))) continue;
             shown_.push_back(w);
             shown_.back().hiddenParts = owners_->hiddenParts(filter, w, inner_->of(w.frame));
         }

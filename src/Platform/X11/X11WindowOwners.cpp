@@ -93,10 +93,16 @@ bool X11WindowOwners::permitsProcess(const ContentFilter& filter, xcb_window_t w
     return filter.permits(window, layer, known);
 }
 
-bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& window) const {
+bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& window,
+                               const std::vector<X11InnerWindow>& inner) const {
     const auto source = verdictSource(window);
     if (!source) return false;
     const auto& [client, owners] = *source;
+    // A frame whose client is unmapped or gone shows only what was left in it.
+    const auto memory = frames_.find(window.frame);
+    if (memory != frames_.end() && memory->second.client && window.frame != client &&
+        std::none_of(inner.begin(), inner.end(), [&](const auto& w) { return w.window == client; }))
+        return false;
     if (owners.frameProcessID == selfProcessID_) return false;
     return permitsProcess(filter, client, owners.windowLayer, owners.processID);
 }

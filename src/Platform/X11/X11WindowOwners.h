@@ -17,7 +17,8 @@ namespace qm::x11 {
 // Fails closed: a window whose owner is not read yet is not shown, nor is any window of this
 // process, nor a window whose number a list names for another process (the number was handed
 // out again); a window manager's frame keeps its last client's verdict until it is unmapped or
-// destroyed, since its picture still holds that client's pixels when the client is gone.
+// destroyed, since its picture still holds that client's pixels when the client is gone; and
+// while its client is unmapped or gone it is not shown at all.
 class X11WindowOwners {
 public:
     X11WindowOwners(const X11Connection& connection, std::int32_t selfProcessID)
@@ -29,8 +30,10 @@ public:
     // A window (frame or client) was destroyed, or a top-level unmapped.
     void forget(xcb_window_t window);
 
-    // Whether the filter lets the window's pixels into a frame.
-    bool permits(const ContentFilter& filter, const X11TopLevel& window) const;
+    // Whether the filter lets the window's pixels into a frame; `inner` are the windows inside it.
+    // A window manager's frame whose client is unmapped or gone is not shown at all.
+    bool permits(const ContentFilter& filter, const X11TopLevel& window,
+                 const std::vector<X11InnerWindow>& inner) const;
     // The parts of the window's picture (its own coordinates) that windows of other processes
     // inside it cover and the filter hides. A frame whose client is unmapped or gone keeps what
     // it hid before.
