@@ -7,16 +7,21 @@ namespace qm::test {
 namespace {
 
 std::string problemWith(const RgbImage& image, const OutputExpectation& expectation, std::size_t& absentPixels) {
+    // One pass over the pixels for every colour: an endurance run looks at thousands of frames.
+    std::vector<std::uint32_t> colours = expectation.absent;
+    colours.insert(colours.end(), expectation.shown.begin(), expectation.shown.end());
+    std::vector<std::size_t> counts(colours.size());
+    for (const std::uint32_t p : image.pixels)
+        for (std::size_t k = 0; k < colours.size(); ++k)
+            if (isNear(p, colours[k], kAbsentTolerance)) ++counts[k];
     std::ostringstream problem;
-    for (const std::uint32_t c : expectation.absent) {
-        const std::size_t n = image.count(c, kAbsentTolerance);
-        absentPixels += n;
-        if (n) problem << n << " pixels of #" << SampleClient::hex(c) << " that must not show; ";
+    for (std::size_t k = 0; k < expectation.absent.size(); ++k) {
+        absentPixels += counts[k];
+        if (counts[k]) problem << counts[k] << " pixels of #" << SampleClient::hex(colours[k]) << " that must not show; ";
     }
-    for (const std::uint32_t c : expectation.shown) {
-        const std::size_t n = image.count(c, kAbsentTolerance);
-        if (n < expectation.minimumShown) problem << "only " << n << " pixels of #" << SampleClient::hex(c) << "; ";
-    }
+    for (std::size_t k = expectation.absent.size(); k < colours.size(); ++k)
+        if (counts[k] < expectation.minimumShown)
+            problem << "only " << counts[k] << " pixels of #" << SampleClient::hex(colours[k]) << "; ";
     return problem.str();
 }
 
@@ -26,7 +31,8 @@ InspectionResult inspectOutput(AcceptanceDesktop& desktop, const OutputExpectati
                                std::chrono::milliseconds duration, const std::string& name) {
     InspectionResult result;
     const auto end = std::chrono::steady_clock::now() + duration;
-    while (result.frames < 2 || std::chrono::steady_clock::now() < end) {
+    const int minimumFrames = duration.count() > 0 ? 2 : 1;
+    while (result.frames < minimumFrames || std::chrono::steady_clock::now() < end) {
         const auto image = desktop.outputPixels();
         if (!image) {
             if (result.firstProblem.empty()) result.firstProblem = "the Output window could not be read";

@@ -23,7 +23,7 @@ struct InspectionResult {
     std::string firstProblem;      // empty when every frame met the expectation
 };
 
-// Reads the Output window for `duration` (at least two frames) and checks each frame; the first
+// Reads the Output window for `duration` (at least two frames; one when the duration is zero) and checks each frame; the first
 // offending frame is saved under `name`.
 InspectionResult inspectOutput(AcceptanceDesktop& desktop, const OutputExpectation& expectation,
                                std::chrono::milliseconds duration, const std::string& name);

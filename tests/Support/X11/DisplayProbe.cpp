@@ -48,8 +48,6 @@ xcb_atom_t DisplayProbe::atom(const std::string& name) {
     return a;
 }
 
-void DisplayProbe::sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
 std::vector<xcb_window_t> DisplayProbe::viewableWindows() {
     std::vector<xcb_window_t> result;
     std::vector<xcb_window_t> pending = {root_};
@@ -90,20 +88,6 @@ std::vector<xcb_window_t> DisplayProbe::windowsTitled(const std::string& wanted)
     return result;
 }
 
-std::vector<xcb_window_t> DisplayProbe::windowsOfType(const std::string& typeAtom) {
-    const xcb_atom_t wanted = atom(typeAtom);
-    const xcb_atom_t property = atom("_NET_WM_WINDOW_TYPE");
-    std::vector<xcb_window_t> result;
-    for (const xcb_window_t w : viewableWindows()) {
-        auto r = own(xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, XCB_ATOM_ATOM, 0, 32), nullptr));
-        if (!r || r->format != 32) continue;
-        const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
-        for (int i = 0; i < xcb_get_property_value_length(r.get()) / 4; ++i)
-            if (types[i] == wanted) result.push_back(w);
-    }
-    return result;
-}
-
 std::vector<xcb_window_t> DisplayProbe::windowsOf(pid_t pid) {
     std::vector<xcb_window_t> result;
     for (const xcb_window_t w : viewableWindows())
@@ -118,16 +102,6 @@ std::vector<xcb_window_t> DisplayProbe::overrideRedirectWindowsOf(pid_t pid) {
         if (attributes && attributes->override_redirect && processID(w) == std::uint32_t(pid)) result.push_back(w);
     }
     return result;
-}
-
-xcb_window_t DisplayProbe::waitForWindow(const std::string& wanted, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto found = windowsTitled(wanted);
-        if (!found.empty()) return found.front();
-        if (std::chrono::steady_clock::now() > deadline) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 std::optional<DisplayProbe::Placement> DisplayProbe::placement(xcb_window_t window) {
@@ -194,8 +168,6 @@ std::vector<std::uint32_t> DisplayProbe::monitorIDs() {
     }
     return ids;
 }
-
-int DisplayProbe::clientCount(pid_t pid) { return int(clientBases(pid).size()); }
 
 std::map<std::string, std::uint32_t> DisplayProbe::clientResources(pid_t pid) {
     std::map<std::string, std::uint32_t> counts;

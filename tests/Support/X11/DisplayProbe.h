@@ -18,7 +18,7 @@
 namespace qm::test {
 
 // A test's own connection to a display, to look at other programs' windows from outside: finds them
-// by title or type, tells where they are, reads their pixels and counts their clients' X resources.
+// by title or process, tells where they are, reads their pixels and counts their clients' X resources.
 class DisplayProbe {
 public:
     // Null when the display cannot be opened or lacks Composite or X-Resource.
@@ -32,14 +32,10 @@ public:
 
     // Viewable windows anywhere in the tree whose _NET_WM_NAME (else WM_NAME) is exactly `title`.
     std::vector<xcb_window_t> windowsTitled(const std::string& title);
-    // Viewable windows whose _NET_WM_WINDOW_TYPE names the given type atom.
-    std::vector<xcb_window_t> windowsOfType(const std::string& typeAtom);
     // Viewable windows that process `pid` made (by _NET_WM_PID).
     std::vector<xcb_window_t> windowsOf(pid_t pid);
     // Viewable override-redirect windows (menus, tooltips) that process `pid` made.
     std::vector<xcb_window_t> overrideRedirectWindowsOf(pid_t pid);
-    // The first viewable window titled so; 0 once the time is up.
-    xcb_window_t waitForWindow(const std::string& title, std::chrono::milliseconds timeout);
 
     struct Placement {
         int x = 0, y = 0, width = 0, height = 0;  // x and y relative to the root
@@ -57,14 +53,10 @@ public:
     // Resources the server holds for every client of process `pid`, by resource type name
     // ("PIXMAP", "DAMAGE", "ShmSeg", ...), summed over the clients.
     std::map<std::string, std::uint32_t> clientResources(pid_t pid);
-    // How many clients the process has open.
-    int clientCount(pid_t pid);
 
     // The display numbers the program gives the RandR monitors: a monitor's first output, else the
     // atom of its name.
     std::vector<std::uint32_t> monitorIDs();
-
-    void sync();
 
 private:
     DisplayProbe(xcb_connection_t* c, xcb_window_t root) : c_(c), root_(root) {}

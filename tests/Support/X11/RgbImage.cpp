@@ -6,14 +6,6 @@
 
 namespace qm::test {
 
-bool isNear(std::uint32_t a, std::uint32_t b, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        const int d = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
-        if (std::abs(d) > tolerance) return false;
-    }
-    return true;
-}
-
 std::size_t RgbImage::count(std::uint32_t rgb, int tolerance) const {
     return std::size_t(std::count_if(pixels.begin(), pixels.end(),
                                      [&](std::uint32_t p) { return isNear(p, rgb, tolerance); }));

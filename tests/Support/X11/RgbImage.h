@@ -21,6 +21,12 @@ struct RgbImage {
     void writePpm(const std::filesystem::path& path) const;
 };
 
-bool isNear(std::uint32_t a, std::uint32_t b, int tolerance);
+inline bool isNear(std::uint32_t a, std::uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int d = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
+        if (d > tolerance || d < -tolerance) return false;
+    }
+    return true;
+}
 
 }  // namespace qm::test

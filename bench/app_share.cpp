@@ -1,0 +1,179 @@
+// The whole program sharing two animated windows, against a bare screen grab. On a private Xvfb
+// 1920x1080 with openbox: 12 sample windows, two of them repainting at 60 Hz, an allow list of those
+// two; the frames the Output window really showed (its damage, counted from outside), and the CPU
+// of the program plus the X server per shown frame, for 10 seconds; then ffmpeg's x11grab at 60
+// frames a second on the same display, its CPU plus the server's per grabbed frame.
+// Prints one figure per line as name=value. Needs ffmpeg only for the comparison.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "Model/PersistedAppState.h"
+#include "Support/TemporaryDirectory.h"
+#include "Support/X11/DisplayProbe.h"
+#include "Support/X11/ProgramProcess.h"
+#include "Support/X11/SampleClient.h"
+#include "Support/X11/XvfbServer.h"
+
+using namespace qm;
+using namespace qm::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kMeasure = 10s;
+
+bool onPath(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Frames drawn into the window: damage reports of one server moment are one frame.
+long countShownFrames(const std::string& display, xcb_window_t window, std::chrono::milliseconds duration) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
+    const xcb_damage_damage_t d = xcb_generate_id(c);
+    xcb_damage_create(c, d, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    xcb_flush(c);
+    std::set<xcb_timestamp_t> moments;
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&pfd, 1, 20);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if (damage && (e->response_type & 0x7f) == damage->first_event + XCB_DAMAGE_NOTIFY)
+                moments.insert(reinterpret_cast<xcb_damage_notify_event_t*>(e)->timestamp);
+            std::free(e);
+        }
+    }
+    xcb_damage_destroy(c, d);
+    xcb_disconnect(c);
+    return long(moments.size());
+}
+
+struct Grab {
+    long frames = 0;
+    double cpu = 0;
+};
+
+Grab x11grab(const std::string& display, pid_t server) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const double server0 = processCpuSeconds(server);
+    const std::string seconds = std::to_string(std::chrono::seconds(kMeasure).count());
+    const pid_t pid = spawnProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-f",
+                                    "x11grab", "-framerate", "60", "-video_size", "1920x1080", "-i", display, "-t",
+                                    seconds, "-f", "null", "-"},
+                                   {}, -1, out[1], -1);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Grab g;
+    const auto at = text.rfind("frame=");
+    if (at != std::string::npos) g.frames = std::atol(text.c_str() + at + 6);
+    g.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6 + processCpuSeconds(server) - server0;
+    return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string app = argc > 1 ? argv[1] : QM_BENCH_APP_PATH;
+    auto server = XvfbServer::start({"+extension", "Composite", "+extension", "DAMAGE"});
+    if (!server) {
+        std::printf("xvfb=failed to start\nshown_fps=unavailable\n");
+        return 1;
+    }
+    const std::string display = server->display();
+    auto wm = startOpenbox(display);
+    auto probe = DisplayProbe::connect(display);
+
+    std::vector<std::unique_ptr<SampleClient>> samples;
+    samples.push_back(SampleClient::start(display, {"Shared One", 0x7BE01A, "640x400+80+80", 1, true, 0x1A7BE0}));
+    samples.push_back(SampleClient::start(display, {"Shared Two", 0xC2189A, "640x400+1100+80", 1, true, 0x189AC2}));
+    samples.push_back(SampleClient::start(display, {"Still A", 0xB07A10, "300x200+80+560", 5, false, std::nullopt}));
+    samples.push_back(SampleClient::start(display, {"Still B", 0x5AE0D2, "300x200+1100+560", 5, false, std::nullopt}));
+    for (const auto& s : samples)
+        if (!s) {
+            std::printf("samples=failed to start\nshown_fps=unavailable\n");
+            return 1;
+        }
+
+    TemporaryDirectory home;
+    PersistedAppState state;
+    state.policy.allowList.applications = {AppIdentity{"Shared One", "Shared One"}, AppIdentity{"Shared Two", "Shared Two"}};
+    writeBytes(home / "data" / "Quillomere" / "QuillomereState.json", nlohmann::json(state).dump(2));
+    std::filesystem::create_directories(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    auto program = ProgramProcess::start(
+        {app},
+        {{"DISPLAY", display}, {"HOME", home.path().string()}, {"XDG_DATA_HOME", (home / "data").string()},
+         {"XDG_CONFIG_HOME", (home / "config").string()}, {"XDG_RUNTIME_DIR", (home / "runtime").string()},
+         {"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", ""}},
+        home / "program.log");
+    xcb_window_t output = 0;
+    for (int i = 0; i < 500 && !output; ++i) {
+        for (const xcb_window_t w : probe->windowsTitled("Quillomere Output"))
+            if (probe->processID(w) == std::uint32_t(program->pid())) output = w;
+        if (!output) std::this_thread::sleep_for(20ms);
+    }
+    if (!output) {
+        std::printf("program=its Output window did not come up\nshown_fps=unavailable\n%s", program->log().c_str());
+        return 1;
+    }
+    // Read once so the window is redirected: all of it is drawn, also where it lies off the screen.
+    (void)probe->readPixels(output);
+    std::this_thread::sleep_for(3s);  // the first catalog, the stream's start, the first frames
+
+    const double program0 = program->cpuSeconds(), server0 = processCpuSeconds(server->pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    const long shown = countShownFrames(display, output, kMeasure);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double programCpu = program->cpuSeconds() - program0;
+    const double serverCpu = processCpuSeconds(server->pid()) - server0;
+    const double appPerFrameMs = shown > 0 ? (programCpu + serverCpu) * 1000 / double(shown) : 0;
+    std::printf("windows=12\nanimated_windows=2\nseconds=%.1f\n", seconds);
+    std::printf("shown_fps=%.1f\n", double(shown) / seconds);
+    std::printf("app_cpu_percent_of_one_core=%.1f\nxserver_cpu_percent_of_one_core=%.1f\n",
+                programCpu / seconds * 100, serverCpu / seconds * 100);
+    std::printf("app_cpu_ms_per_shown_frame=%.3f\n", appPerFrameMs);
+    program->signal(SIGTERM);
+    program->waitForExit(5s);
+    program->killNow();
+
+    if (!onPath("ffmpeg")) {
+        std::printf("x11grab=missing (install ffmpeg to compare)\napp_cpu_ratio_vs_x11grab=unavailable\n");
+        return 0;
+    }
+    const Grab grab = x11grab(display, server->pid());
+    if (grab.frames <= 0) {
+        std::printf("x11grab=failed\napp_cpu_ratio_vs_x11grab=unavailable\n");
+        return 0;
+    }
+    const double grabPerFrameMs = grab.cpu * 1000 / double(grab.frames);
+    std::printf("x11grab_fps=%.1f\nx11grab_cpu_ms_per_frame=%.3f\n", double(grab.frames) / double(kMeasure.count()),
+                grabPerFrameMs);
+    std::printf("app_cpu_ratio_vs_x11grab=%.3f\n", appPerFrameMs / grabPerFrameMs);
+    return 0;
+}
