@@ -1,6 +1,7 @@
 #include "App/AppEnvironment.h"
 
 #include "App/AppLifecycleController.h"
+#include "Platform/Qt/QtScreens.h"
 #include "Services/CameraSessionManager.h"
 #include "Services/CaptureEngine.h"
 #include "Services/CaptureFilterBuilder.h"
@@ -11,6 +12,7 @@
 #include "Services/WindowRegistry.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/OutputViewModel.h"
+#include "Windows/PreviewPanelController.h"
 
 namespace qm {
 
@@ -32,11 +34,15 @@ AppEnvironment::AppEnvironment(AppPlatform platform) : platform_(std::move(platf
                                           captureEngine, presetStore, platform_.wallClock, platform_.collator);
     outputViewModel = OutputViewModel::create(loop, windowRegistry, *permissionManager, *mainViewModel,
                                               *captureEngine, outputRenderer, cameraSessionManager);
+    previewPanelController = std::make_unique<PreviewPanelController>(
+        loop, windowRegistry, outputViewModel, mainViewModel, notifications,
+        std::dynamic_pointer_cast<const QtScreens>(platform_.windowScreens));
     AppLifecycleController::sharedWindowRegistry = windowRegistry;
 }
 
 AppEnvironment::~AppEnvironment() {
-    // The view models first, then the services.
+    // The preview panel, then the view models, then the services.
+    previewPanelController.reset();
     outputViewModel.reset();
     mainViewModel.reset();
 }

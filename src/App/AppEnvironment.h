@@ -4,8 +4,7 @@
 // in this order, keeps each for the application's life, and last stores the registry in
 // AppLifecycleController::sharedWindowRegistry:
 //   windowRegistry, permissionManager, presetStore, discoveryService, filterBuilder, outputRenderer,
-//   captureEngine, cameraSessionManager, mainViewModel, outputViewModel (then the preview panel's
-//   controller, which the preview panel adds).
+//   captureEngine, cameraSessionManager, mainViewModel, outputViewModel, previewPanelController.
 // Members are declared in creation order so they are destroyed in reverse. Nothing starts
 // discovery or capture here.
 
@@ -24,6 +23,7 @@ class OutputRenderer;
 class OutputViewModel;
 class PermissionManager;
 class PresetStore;
+class PreviewPanelController;
 class ScreenShareDiscoveryService;
 class WindowRegistry;
 
@@ -49,6 +49,7 @@ class AppEnvironment {
     std::shared_ptr<CameraSessionManager> cameraSessionManager;
     std::shared_ptr<MainViewModel> mainViewModel;
     std::shared_ptr<OutputViewModel> outputViewModel;
+    std::unique_ptr<PreviewPanelController> previewPanelController;
 };
 
 }  // namespace qm
