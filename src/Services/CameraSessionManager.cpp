@@ -100,17 +100,33 @@ void CameraSessionManager::continueSetup(std::uint64_t generation, const std::st
     RunLoop* loop = loop_;
     cameraQueue_->async([weak, loop, session, generation, deviceID] {
         session->startRunning();
-        loop->postFromAnyThread([weak, generation, deviceID] {
-            if (auto self = weak.lock()) self->sessionDidStart(generation, deviceID);
+        // A camera that cannot be opened returns from the start without running.
+        const bool isRunning = session->isRunning();
+        loop->postFromAnyThread([weak, generation, deviceID, isRunning] {
+            if (auto self = weak.lock()) self->sessionDidStart(generation, deviceID, isRunning);
         });
     });
 }
 
-void CameraSessionManager::sessionDidStart(std::uint64_t generation, const std::string& deviceID) {
+void CameraSessionManager::sessionDidStart(std::uint64_t generation, const std::string& deviceID,
+                                           bool isRunning) {
     if (generation != generation_) return;  // stopped meanwhile: its stop is already queued
+    if (!isRunning) return failStart();
     settingUpDeviceID_.reset();
     isRunning_ = true;
     currentDeviceID_ = deviceID;
+}
+
+void CameraSessionManager::failStart() {
+    // The session logs its own reason when it has one; this line says the overlay gets no camera.
+    failSetup("Camera session failed: The camera did not start.");
+    // Whatever the failed start left open is closed behind it, on the camera queue.
+    cameraQueue_->async([session = captureSession_] { session->stopRunning(); });
+    if (currentInput_) captureSession_->removeInput(currentInput_);
+    if (dummyOutput_) captureSession_->removeOutput(dummyOutput_);
+    currentInput_.reset();
+    dummyOutput_.reset();
+    captureSession_.reset();
 }
 
 }  // namespace qm

@@ -19,7 +19,8 @@ namespace qm {
 // Overlapping requests: the newest one wins. Every stop or start with another camera makes a set-up
 // still in progress stale; a stale set-up publishes nothing, and a session it already stored is
 // stopped behind its own start on the camera queue. A request for the camera being set up joins that
-// set-up, so a burst of settings changes opens the camera once.
+// set-up, so a burst of settings changes opens the camera once. A session whose start returns without
+// running is never published as running.
 class CameraSessionManager : public std::enable_shared_from_this<CameraSessionManager> {
   public:
     static std::shared_ptr<CameraSessionManager> create(RunLoop& loop,
@@ -47,9 +48,11 @@ class CameraSessionManager : public std::enable_shared_from_this<CameraSessionMa
                          std::shared_ptr<SerialQueue> cameraQueue);
     void startSession(const std::string& deviceID);
     void continueSetup(std::uint64_t generation, const std::string& deviceID, bool isGranted);
-    void sessionDidStart(std::uint64_t generation, const std::string& deviceID);
+    void sessionDidStart(std::uint64_t generation, const std::string& deviceID, bool isRunning);
     // Ends the set-up with nothing stored and nothing published.
     void failSetup(const std::string& message);
+    // A stored session whose start did not make it run: logged, closed and dropped, nothing published.
+    void failStart();
 
     RunLoop* loop_;
     Logger logger_{"Camera"};

@@ -178,6 +178,9 @@ TEST_F(CameraSessionManagerTest, AFailedSetUpLogsStoresNothingAndTheNextApplyTri
          kFront.uniqueID, "Failed to create camera input: Device busy"},
         {"input cannot be added", [](FakeCameraCaptureService& c) { c.setSessionsAcceptInputs(false); },
          kFront.uniqueID, "Cannot add camera input to session."},
+        // Its start returns, but the camera sends nothing: no overlay may show it.
+        {"session does not start", [](FakeCameraCaptureService& c) { c.setSessionsStart(false); },
+         kFront.uniqueID, "Camera session failed: The camera did not start."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +198,11 @@ TEST_F(CameraSessionManagerTest, AFailedSetUpLogsStoresNothingAndTheNextApplyTri
         EXPECT_FALSE(manager->isRunning().get());
         EXPECT_EQ(manager->captureSession(), nullptr);
         EXPECT_EQ(camera->runningSessionCount(), 0);
+        for (const auto& made : camera->sessions()) {
+            EXPECT_TRUE(made->inputs().empty());
+            EXPECT_TRUE(made->outputs().empty());
+            EXPECT_EQ(made->stopCount(), made->startCount());  // a failed start is stopped too
+        }
 
         // From the start again, access request included.
         manager->apply(overlay(c.deviceID));

@@ -44,7 +44,7 @@ void FakeCameraCaptureService::removeDevice(const std::string& uniqueID) {
 }
 
 std::shared_ptr<CameraSession> FakeCameraCaptureService::makeSession() {
-    auto session = std::make_shared<FakeCameraSession>(sessionsAcceptInputs_, sessionsAcceptOutputs_);
+    auto session = std::make_shared<FakeCameraSession>(sessionsAcceptInputs_, sessionsAcceptOutputs_, sessionsStart_);
     sessions_.push_back(session);
     return session;
 }

@@ -40,6 +40,7 @@ class FakeCameraCaptureService final : public CameraCaptureService {
     void failInput(const std::string& uniqueID, Error error) { inputErrors_[uniqueID] = std::move(error); }
     void setSessionsAcceptInputs(bool accept) { sessionsAcceptInputs_ = accept; }
     void setSessionsAcceptOutputs(bool accept) { sessionsAcceptOutputs_ = accept; }
+    void setSessionsStart(bool start) { sessionsStart_ = start; }
 
     // Every session made, oldest first.
     const std::vector<std::shared_ptr<FakeCameraSession>>& sessions() const { return sessions_; }
@@ -58,6 +59,7 @@ class FakeCameraCaptureService final : public CameraCaptureService {
     std::map<std::string, Error> inputErrors_;
     bool sessionsAcceptInputs_ = true;
     bool sessionsAcceptOutputs_ = true;
+    bool sessionsStart_ = true;
     std::vector<std::shared_ptr<FakeCameraSession>> sessions_;
 };
 

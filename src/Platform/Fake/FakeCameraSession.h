@@ -24,8 +24,10 @@ class FakeCameraOutput final : public CameraOutput {};
 // any thread; the rest on the main thread.
 class FakeCameraSession final : public CameraSession {
   public:
-    FakeCameraSession(bool acceptsInputs, bool acceptsOutputs)
-        : acceptsInputs_(acceptsInputs), acceptsOutputs_(acceptsOutputs) {}
+    // A session that does not start returns from its start without running, as a camera that cannot be
+    // opened does.
+    FakeCameraSession(bool acceptsInputs, bool acceptsOutputs, bool starts = true)
+        : acceptsInputs_(acceptsInputs), acceptsOutputs_(acceptsOutputs), starts_(starts) {}
 
     bool canAddInput(const CameraInput&) const override { return acceptsInputs_; }
     void addInput(std::shared_ptr<CameraInput> input) override { inputs_.push_back(std::move(input)); }
@@ -36,7 +38,7 @@ class FakeCameraSession final : public CameraSession {
     bool isRunning() const override { return isRunning_; }
     void startRunning() override {
         ++startCount_;
-        isRunning_ = true;
+        isRunning_ = starts_;
     }
     void stopRunning() override {
         ++stopCount_;
@@ -66,6 +68,7 @@ class FakeCameraSession final : public CameraSession {
   private:
     bool acceptsInputs_;
     bool acceptsOutputs_;
+    bool starts_;
     std::vector<std::shared_ptr<CameraInput>> inputs_;
     std::vector<std::shared_ptr<CameraOutput>> outputs_;
     CameraFrameFanOut frames_;
