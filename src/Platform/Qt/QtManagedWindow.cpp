@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -18,6 +19,25 @@ namespace {
 constexpr int kFrameRetries = 3;
 constexpr int kFrameCheckDelayMs = 60;
 constexpr int kDragThreshold = 2;
+// Beyond any 16-bit X coordinate, so on no monitor.
+constexpr std::uint32_t kNowhere = 1'000'000;
+
+xcb_connection_t* xcbConnection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(strlen(name)), name), nullptr), &free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+bool isOnAnyScreen(const QRect& rect) {
+    for (QScreen* s : QGuiApplication::screens())
+        if (s->geometry().intersects(rect)) return true;
+    return false;
+}
 }  // namespace
 
 QtManagedWindow::QtManagedWindow(QWidget* widget, std::shared_ptr<const QtScreens> screens)
@@ -111,8 +131,31 @@ void QtManagedWindow::setFrame(const ScreenRect& frame, bool) {
 }
 
 void QtManagedWindow::applyGeometry(const QRect& rect) {
+    markParked(rect);
     // Our windows are frameless, so the outer frame is the widget's geometry.
     widget_->setGeometry(rect);
+}
+
+void QtManagedWindow::markParked(const QRect& rect) {
+    // A window manager may keep part of a window moved off every screen in view (openbox keeps a
+    // tenth), but it lets an edge that carries a strut go. A right and a bottom strut whose span lies
+    // on no monitor reserve nothing and let a parked window leave the screens entirely.
+    const bool parked = !isOnAnyScreen(rect);
+    if (parked == isMarkedParked_) return;
+    xcb_connection_t* c = xcbConnection();
+    QWindow* handle = widget_->windowHandle();
+    if (!c || !handle) return;
+    const auto window = static_cast<xcb_window_t>(handle->winId());
+    const xcb_atom_t strut = internAtom(c, "_NET_WM_STRUT_PARTIAL");
+    if (strut == XCB_ATOM_NONE) return;
+    if (parked) {
+        // left, right, top, bottom, then each edge's span: left y, right y, top x, bottom x.
+        const std::uint32_t value[12] = {0, 1, 0, 1, 0, 0, kNowhere, kNowhere, 0, 0, kNowhere, kNowhere};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, strut, XCB_ATOM_CARDINAL, 32, 12, value);
+    } else {
+        xcb_delete_property(c, window, strut);
+    }
+    isMarkedParked_ = parked;
 }
 
 void QtManagedWindow::verifyGeometry(QRect wanted, int attemptsLeft) {
@@ -257,7 +300,13 @@ bool QtManagedWindow::eventFilter(QObject* watched, QEvent* event) {
         // The X window may only exist once the show is handled.
         QPointer<QtManagedWindow> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self) self->readWindowNumber();
+            if (!self || !self->widget_) return;
+            self->readWindowNumber();
+            // A window placed off the screens before it had an X window of its own, or under a new one.
+            const QRect placed = self->widget_->geometry();
+            self->isMarkedParked_ = false;
+            self->markParked(placed);
+            if (self->isMarkedParked_) self->verifyGeometry(placed, kFrameRetries);
         });
         for (const auto& weak : childrenHiddenWithMe_)
             if (auto child = weak.lock()) child->orderFrontRegardless();

@@ -77,6 +77,7 @@ class QtManagedWindow final : public QObject, public ManagedWindow {
     void readWindowNumber();
     QRect realGeometry() const;
     void applyGeometry(const QRect& rect);
+    void markParked(const QRect& rect);
     void verifyGeometry(QRect wanted, int attemptsLeft);
     void followMove(QPoint delta);
     bool handleMouse(QEvent* event);
@@ -101,6 +102,7 @@ class QtManagedWindow final : public QObject, public ManagedWindow {
     QPoint pressWindowPosition_;
     std::uint64_t geometryRequest_ = 0;
     int frameRetries_ = 0;
+    bool isMarkedParked_ = false;
     std::shared_ptr<Observers> observers_ = std::make_shared<Observers>();
 };
 

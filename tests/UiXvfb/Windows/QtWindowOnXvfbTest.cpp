@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <xcb/xcb.h>
@@ -45,6 +46,36 @@ QRect serverGeometry(std::uint32_t window) {
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr), &free);
     if (!g || !t) return {};
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+// The window's outermost ancestor below the root (a window manager's frame, or the window itself).
+QRect outerFrame(std::uint32_t window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_window_t current = window;
+    for (;;) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr), &free);
+        if (!tree) return {};
+        if (tree->parent == tree->root) break;
+        current = tree->parent;
+    }
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, current), nullptr), &free);
+    if (!g) return {};
+    const int border = g->border_width;
+    return QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
+}
+
+bool hasProperty(std::uint32_t window, const char* name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(strlen(name)), name), nullptr), &free);
+    if (!atom) return false;
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_ANY, 0, 16), nullptr), &free);
+    return reply && reply->type != XCB_ATOM_NONE;
 }
 
 bool near(const ScreenRect& a, const ScreenRect& b) {
@@ -156,21 +187,28 @@ TEST_P(QtWindowPlacementOnXvfbTest, CentresAndDocksTheOutputWindowOnTheRealScree
 
     inputs.outputPresentation = OutputWindowPresentation::docked;
     coordinator->update(inputs);
+    // With or without a window manager that keeps windows partly on screen, the docked window
+    // leaves every screen whole, its size kept.
     const ScreenRect docked{1920, -993, 1766, 993};
+    EXPECT_TRUE(waitUntil([&] { return near(window->frame(), docked); }, 5000))
+        << window->frame().x << "," << window->frame().y;
+    EXPECT_TRUE(waitUntil([&] { return serverGeometry(xWindow()) == QRect(1920, 1080, 1766, 993); }, 5000));
+    const QRect outer = outerFrame(xWindow());
+    EXPECT_EQ(outer.size(), QSize(1766, 993)) << "the window manager's frame is the window's own size";
+    EXPECT_FALSE(outer.intersects(QRect(0, 0, 1920, 1080)))
+        << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    pump(300);
+    EXPECT_EQ(serverGeometry(xWindow()), QRect(1920, 1080, 1766, 993)) << "it stays parked";
     if (!GetParam().withWindowManager) {
-        EXPECT_TRUE(waitUntil([&] { return near(window->frame(), docked); }, 5000))
-            << window->frame().x << "," << window->frame().y;
-        EXPECT_TRUE(waitUntil([&] { return serverGeometry(xWindow()) == QRect(1920, 1080, 1766, 993); }, 5000));
         EXPECT_EQ(window->frameRetryCount(), 0);
-    } else {
-        // openbox keeps a tenth of a window on screen: the move is sent again, a bounded number of
-        // times, and the window stays where the window manager put it.
-        pump(1500);
-        EXPECT_EQ(window->frameRetryCount(), 3);
-        const QRect real = serverGeometry(xWindow());
-        EXPECT_LT(real.x(), 1920);
-        EXPECT_EQ(QtScreens::toQt(window->frame()).topLeft(), real.topLeft()) << "the frame reported is the real one";
     }
+
+    // Centred again, it is a plain window once more, free of the parking hint.
+    inputs.outputPresentation = OutputWindowPresentation::centered;
+    coordinator->update(inputs);
+    EXPECT_TRUE(waitUntil([&] { return near(window->frame(), centred); }, 5000))
+        << window->frame().x << "," << window->frame().y;
+    EXPECT_FALSE(hasProperty(xWindow(), "_NET_WM_STRUT_PARTIAL"));
     EXPECT_TRUE(window->isVisible()) << "docked stays ordered in";
 }
 
