@@ -31,6 +31,18 @@ inline gstreamer::CameraSourceFactory testPatternSource(std::uint32_t argb,
     };
 }
 
+// A source made of a pipeline description, such as a test pattern in a format some webcams are limited
+// to; the bin's last element gives the camera's output.
+inline gstreamer::CameraSourceFactory describedSource(std::string description) {
+    return [description] {
+        gstreamer::ensureGStreamer();
+        GError* raw = nullptr;
+        GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &raw);
+        gstreamer::GErrorPtr error(raw);
+        return error ? nullptr : bin;
+    };
+}
+
 // Frames one sink received, for a test to wait on.
 class FrameRecorder {
   public:

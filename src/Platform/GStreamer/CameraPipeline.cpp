@@ -1,11 +1,12 @@
 #include "Platform/GStreamer/CameraPipeline.h"
 
+#include "Platform/GStreamer/CameraFormat.h"
+
 namespace qm::gstreamer {
 
 namespace {
 
 constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
-constexpr const char* kCameraCaps = "video/x-raw,width=1280,height=720,framerate=30/1";
 constexpr const char* kFrameCaps = "video/x-raw,format=BGRA";
 constexpr const char* kWakeMessage = "quillomere-camera-stop";
 
@@ -48,13 +49,30 @@ Status CameraPipeline::build() {
     if (!ensureGStreamer()) return Error{"GStreamer could not be initialised."};
     auto source = adoptSinking(makeSource_ ? makeSource_() : nullptr);
     if (!source) return Error{"The camera could not be opened."};
+    auto pipeline = adoptSinking(gst_pipeline_new("quillomere-camera"));
+    // The bus stays usable after the pipeline reached NULL, so stop() can wake the bus watcher.
+    gst_pipeline_set_auto_flush_bus(GST_PIPELINE(pipeline.get()), FALSE);
+    gst_bin_add(GST_BIN(pipeline.get()), source.get());
+    source_ = source.get();  // the pipeline holds it
+    bus_.reset(gst_element_get_bus(pipeline.get()));
+    pipeline_ = std::move(pipeline);
+    return {};
+}
+
+Status CameraPipeline::linkConverter() {
+    // Opened (READY), a camera lists the formats it really gives.
+    GstObjectPtr<GstPad> pad(gst_element_get_static_pad(source_, "src"));
+    GstCapsPtr offered(pad ? gst_pad_query_caps(pad.get(), nullptr) : gst_caps_new_any());
+    CameraFormat format = chooseCameraFormat(offered.get());
+
     auto cameraCaps = makeElement("capsfilter");
+    auto decode = format.isJpeg ? makeElement("jpegdec") : GstObjectPtr<GstElement>();
     auto convert = makeElement("videoconvert");
     auto sink = makeElement("appsink");
-    if (!cameraCaps || !convert || !sink) return Error{"GStreamer lacks the elements that the camera needs."};
-
-    GstCapsPtr caps(gst_caps_from_string(kCameraCaps));
-    g_object_set(cameraCaps.get(), "caps", caps.get(), nullptr);
+    if (!cameraCaps || !convert || !sink || (format.isJpeg && !decode)) {
+        return Error{"GStreamer lacks the elements that the camera needs."};
+    }
+    g_object_set(cameraCaps.get(), "caps", format.caps.get(), nullptr);
     gst_util_set_object_arg(G_OBJECT(convert.get()), "dither", "none");
     gst_util_set_object_arg(G_OBJECT(convert.get()), "chroma-mode", "none");
     GstCapsPtr frameCaps(gst_caps_from_string(kFrameCaps));
@@ -65,16 +83,17 @@ Status CameraPipeline::build() {
     callbacks.new_sample = &CameraPipeline::onNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, this, nullptr);
 
-    auto pipeline = adoptSinking(gst_pipeline_new("quillomere-camera"));
-    // The bus stays usable after the pipeline reached NULL, so stop() can wake the bus watcher.
-    gst_pipeline_set_auto_flush_bus(GST_PIPELINE(pipeline.get()), FALSE);
-    gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), cameraCaps.get(), convert.get(), sink.get(),
-                     nullptr);
-    if (!gst_element_link_many(source.get(), cameraCaps.get(), convert.get(), sink.get(), nullptr)) {
-        return Error{"The camera's elements could not be linked."};
+    GstBin* bin = GST_BIN(pipeline_.get());
+    gst_bin_add_many(bin, cameraCaps.get(), convert.get(), sink.get(), nullptr);
+    bool isLinked = gst_element_link(source_, cameraCaps.get());
+    if (decode) {
+        gst_bin_add(bin, decode.get());
+        isLinked = isLinked && gst_element_link_many(cameraCaps.get(), decode.get(), convert.get(), nullptr);
+    } else {
+        isLinked = isLinked && gst_element_link(cameraCaps.get(), convert.get());
     }
-    bus_.reset(gst_element_get_bus(pipeline.get()));
-    pipeline_ = std::move(pipeline);
+    isLinked = isLinked && gst_element_link(convert.get(), sink.get());
+    if (!isLinked) return Error{"The camera's elements could not be linked."};
     return {};
 }
 
@@ -89,11 +108,8 @@ Status CameraPipeline::start() {
         std::lock_guard lock(stateMutex_);
         isStopped_ = false;
     }
-    GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
-    if (change == GST_STATE_CHANGE_ASYNC) change = gst_element_get_state(pipeline_.get(), nullptr, nullptr, kStartTimeout);
-    if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_ASYNC) {
-        std::string reason = takeError(0);
-        if (reason.empty()) reason = "The camera did not start.";
+    auto fail = [this](std::string reason) -> Status {
+        if (std::string posted = takeError(0); !posted.empty()) reason = std::move(posted);
         {
             std::lock_guard lock(stateMutex_);
             gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -101,7 +117,17 @@ Status CameraPipeline::start() {
         }
         pipeline_.reset();
         bus_.reset();
+        source_ = nullptr;
         return Error{reason};
+    };
+    if (gst_element_set_state(pipeline_.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        return fail("The camera did not start.");
+    }
+    if (Status linked = linkConverter(); !linked) return fail(linked.error().message);
+    GstStateChangeReturn change = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+    if (change == GST_STATE_CHANGE_ASYNC) change = gst_element_get_state(pipeline_.get(), nullptr, nullptr, kStartTimeout);
+    if (change == GST_STATE_CHANGE_FAILURE || change == GST_STATE_CHANGE_ASYNC) {
+        return fail("The camera did not start.");
     }
     busWatcher_ = std::thread(&CameraPipeline::watchBus, this);
     return {};
@@ -122,6 +148,7 @@ void CameraPipeline::stop() {
     gst_bus_set_flushing(bus_.get(), TRUE);
     pipeline_.reset();
     bus_.reset();
+    source_ = nullptr;
 }
 
 std::string CameraPipeline::takeError(GstClockTime wait) {

@@ -17,9 +17,10 @@
 
 namespace qm::gstreamer {
 
-// One camera's pipeline: source → 1280x720 at 30 fps → videoconvert → BGRA → appsink. Each frame is the
-// converted buffer itself, mapped, and lives as long as anyone holds its image. Frames and the end
-// callback come on GStreamer's threads; start and stop block and may run on any one thread.
+// One camera's pipeline: source → the best format it offers (1280x720 at 30 fps raw when it can; JPEG
+// is decoded) → videoconvert → BGRA → appsink. Each frame is the converted buffer itself, mapped, and
+// lives as long as anyone holds its image. Frames and the end callback come on GStreamer's threads;
+// start and stop block and may run on any one thread.
 class CameraPipeline {
   public:
     using FrameHandler = std::function<void(const SharedImage& frame)>;
@@ -38,7 +39,9 @@ class CameraPipeline {
     void stop();
 
   private:
+    // The source alone, so that it can be opened and asked what it offers before the rest is linked.
     Status build();
+    Status linkConverter();
     void watchBus();
     std::string takeError(GstClockTime wait);
     static GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
@@ -49,6 +52,7 @@ class CameraPipeline {
     EndHandler onEnd_;
     GstObjectPtr<GstElement> pipeline_;
     GstObjectPtr<GstBus> bus_;
+    GstElement* source_ = nullptr;  // owned by the pipeline
     std::mutex stateMutex_;  // orders the bus watcher's teardown against stop()
     bool isStopped_ = true;
     std::thread busWatcher_;
