@@ -37,7 +37,8 @@ QtAppPlatform::QtAppPlatform() : loop_(std::make_unique<QtRunLoop>()) {
     platform_.imageLoader = std::make_shared<QtImageLoader>();
     platform_.fileSystem = std::make_shared<PosixFileSystem>();
     platform_.wallClock = std::make_shared<SystemWallClock>();
-    platform_.collator = std::make_shared<IcuCollator>();
+    // The user's locale orders the source list and folds preset names (Turkish i, say).
+    platform_.collator = IcuCollator::forCurrentLocale();
     platform_.mouse = std::make_shared<QtMouse>();
     platform_.permissionQueue = std::make_shared<ThreadSerialQueue>("morvanta.Quillomere.Permission");
     platform_.sampleQueue = std::make_shared<ThreadSerialQueue>(std::string(CaptureEngine::kSampleQueueLabel));
