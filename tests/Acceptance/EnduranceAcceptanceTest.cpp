@@ -1,6 +1,6 @@
 // A seeded run of window changes against the real program: no excluded pixel in any frame looked at,
 // resident memory and X resources flat after warm-up, the stream alive at the end. CI runs a few
-// hundred changes; scripts/endurance runs the long form (QM_ENDURANCE_CHANGES) and prints its figures.
+// hundred changes (one hundred in the sanitizer build); scripts/endurance runs the long form (QM_ENDURANCE_CHANGES) and prints its figures.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,11 @@ using namespace std::chrono_literals;
 
 int changeCount() {
     if (const char* text = std::getenv("QM_ENDURANCE_CHANGES")) return std::max(1, std::atoi(text));
+#ifdef __SANITIZE_ADDRESS__
+    return 100;  // the sanitizer makes each change several times slower
+#else
     return 300;
+#endif
 }
 
 std::uint32_t seed() {
