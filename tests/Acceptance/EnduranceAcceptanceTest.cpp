@@ -1,6 +1,7 @@
 // A seeded run of window changes against the real program: no excluded pixel in any frame looked at,
 // resident memory and X resources flat after warm-up, the stream alive at the end. CI runs a few
-// hundred changes (one hundred in the sanitizer build); scripts/endurance runs the long form (QM_ENDURANCE_CHANGES) and prints its figures.
+// hundred changes (one hundred in the sanitizer build); scripts/endurance runs the long form
+// (QM_ENDURANCE_CHANGES) and prints its figures.
 
 #include <gtest/gtest.h>
 
