@@ -5,7 +5,8 @@
 #include <QImageWriter>
 #include <cstdlib>
 #include <libheif/heif.h>
-#include <sys/resource.h>
+#include <fstream>
+#include <string>
 
 #include "Platform/Qt/QtImageLoader.h"
 #include "Support/TemporaryDirectory.h"
@@ -115,17 +116,21 @@ std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-long peakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// The largest address space the process has had, in KiB: it counts memory reserved but not yet
+// touched, as a decoder's buffer for a header's claimed size would be.
+long peakVirtualKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmPeak:", 0) == 0) return std::stol(line.substr(7));
+    return -1;
 }
 
 TEST(QtImageLoader, RefusesAHeaderClaimingMoreThanTheLimitWithoutAllocatingIt) {
-    const long before = peakResidentKilobytes();
+    const long before = peakVirtualKilobytes();
+    ASSERT_GT(before, 0);
     const std::string huge = pngClaiming(30000, 30000);  // 3.6 GB as BGRA
     EXPECT_EQ(QtImageLoader().decode(huge), nullptr);
-    EXPECT_LT(peakResidentKilobytes() - before, 200 * 1024);
+    EXPECT_LT(peakVirtualKilobytes() - before, 1024 * 1024);
     // The limit is the loader's: 1 MB refuses a claim of 600 by 600 (1.4 MB).
     EXPECT_EQ(QtImageLoader(1).decode(pngClaiming(600, 600)), nullptr);
     EXPECT_NE(QtImageLoader().decode(pngClaiming(1, 1)), nullptr) << "the patched file itself is sound";
