@@ -98,6 +98,9 @@ bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& wi
     const auto source = verdictSource(window);
     if (!source) return false;
     const auto& [client, owners] = *source;
+    // Under a manager, a window it does not list is a frame before or after its client (its
+    // picture may hold a client not read yet, or one gone): it is not shown.
+    if (hasWindowManager_ && !window.isManaged && !window.isOverrideRedirect) return false;
     // A frame whose client is unmapped or gone shows only what was left in it.
     const auto memory = frames_.find(window.frame);
     if (memory != frames_.end() && memory->second.client && window.frame != client &&

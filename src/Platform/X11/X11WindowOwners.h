@@ -31,7 +31,8 @@ public:
     void forget(xcb_window_t window);
 
     // Whether the filter lets the window's pixels into a frame; `inner` are the windows inside it.
-    // A window manager's frame whose client is unmapped or gone is not shown at all.
+    // Under a window manager, neither a window it does not list (a frame before or after its
+    // client) nor a frame whose client is unmapped or gone is shown.
     bool permits(const ContentFilter& filter, const X11TopLevel& window,
                  const std::vector<X11InnerWindow>& inner) const;
     // The parts of the window's picture (its own coordinates) that windows of other processes
