@@ -1,5 +1,8 @@
 #include "App/QuillomereApp.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QIcon>
 #include <QSystemTrayIcon>
@@ -30,9 +33,14 @@ int QuillomereApp::run(QApplication& application) {
     // Closing the last window does not end the program.
     QApplication::setQuitOnLastWindowClosed(AppLifecycleController::applicationShouldTerminateAfterLastWindowClosed());
     if (SingleInstance::handOverToRunningInstance()) return 0;
-    QuillomereApp app;
-    app.start();
-    return application.exec();
+    // The composition root lives as long as the process. Tearing it down after the loop ends would race
+    // the capture and camera threads, which may still hand a frame to a run loop already gone; the
+    // pending save has been written by then (aboutToQuit), so the process ends here, threads and all.
+    auto* app = new QuillomereApp;
+    app->start();
+    const int code = application.exec();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 QuillomereApp::QuillomereApp()
