@@ -11,7 +11,6 @@
 #include "Services/WindowRegistry.h"
 #include "ViewModels/OutputViewModel.h"
 #include "Windows/CameraOverlayView.h"
-#include "Windows/FrameScaling.h"
 #include "Windows/OutputFrameOverlay.h"
 #include "Windows/OutputGeometry.h"
 #include "Windows/OutputPalette.h"
@@ -22,10 +21,6 @@
 namespace qm {
 
 namespace {
-
-QColor toQColor(const Color& c) {
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-}
 
 }  // namespace
 
@@ -67,16 +62,7 @@ OutputWindowView::OutputWindowView(RunLoop& loop, std::shared_ptr<OutputViewMode
 OutputWindowView::~OutputWindowView() = default;
 
 void OutputWindowView::sync() {
-    const QColor color = toQColor(viewModel_->canvasBackgroundColor().get());
-    if (color != canvasColor_) {
-        canvasColor_ = color;
-        update();
-    }
-    if (viewModel_->canvasBackgroundImage().get() != canvasImage_) {
-        canvasImage_ = viewModel_->canvasBackgroundImage().get();
-        scaleCanvasImage();
-        update();
-    }
+    if (canvas_.set(viewModel_->canvasBackgroundColor().get(), viewModel_->canvasBackgroundImage().get())) update();
     syncFrames();
     syncCamera();
     syncCard();
@@ -124,27 +110,17 @@ void OutputWindowView::restack() {
     border_->raise();
 }
 
-void OutputWindowView::scaleCanvasImage() {
-    scaledCanvasImage_ = QImage();
-    if (!canvasImage_) return;
-    const qreal ratio = devicePixelRatioF();
-    scaledCanvasImage_ =
-        scaleToFill(*canvasImage_, QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))));
-    scaledCanvasImage_.setDevicePixelRatio(ratio);
-}
-
 void OutputWindowView::resizeEvent(QResizeEvent*) {
     frames_->setGeometry(rect());
     border_->setGeometry(rect());
-    scaleCanvasImage();
+    canvas_.resize(size(), devicePixelRatioF());
     syncCamera();
     if (card_->isVisibleTo(this)) card_->place();
 }
 
 void OutputWindowView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    for (const QRect& r : event->region()) painter.fillRect(r, canvasColor_);
-    if (!scaledCanvasImage_.isNull()) painter.drawImage(QPointF(0, 0), scaledCanvasImage_);
+    canvas_.paint(painter, event->region());
 }
 
 }  // namespace qm

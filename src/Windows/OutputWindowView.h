@@ -6,6 +6,7 @@
 
 #include "Platform/Image.h"
 #include "Runtime/RunLoop.h"
+#include "Windows/OutputCanvas.h"
 
 namespace qm {
 
@@ -42,15 +43,12 @@ class OutputWindowView : public QWidget {
     void syncCamera();
     void syncCard();
     void restack();
-    void scaleCanvasImage();
 
     RunLoop* loop_;
     std::shared_ptr<OutputViewModel> viewModel_;
     CoalescedSync* sync_ = nullptr;
 
-    QColor canvasColor_ = Qt::black;
-    SharedImage canvasImage_;
-    QImage scaledCanvasImage_;
+    OutputCanvas canvas_;
     OutputRendererView* frames_ = nullptr;
     CameraOverlayView* camera_ = nullptr;
     StatusCardView* card_ = nullptr;

@@ -13,7 +13,6 @@
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/OutputViewModel.h"
 #include "Windows/CameraOverlayView.h"
-#include "Windows/FrameScaling.h"
 #include "Windows/OutputGeometry.h"
 #include "Windows/OutputPalette.h"
 #include "Windows/OutputRendererView.h"
@@ -92,17 +91,7 @@ void PreviewContentView::toggleCameraOverlay() {
 }
 
 void PreviewContentView::sync() {
-    const Color& c = viewModel_->canvasBackgroundColor().get();
-    const QColor color = QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha));
-    if (color != canvasColor_) {
-        canvasColor_ = color;
-        update();
-    }
-    if (viewModel_->canvasBackgroundImage().get() != canvasImage_) {
-        canvasImage_ = viewModel_->canvasBackgroundImage().get();
-        scaleCanvasImage();
-        update();
-    }
+    if (canvas_.set(viewModel_->canvasBackgroundColor().get(), viewModel_->canvasBackgroundImage().get())) update();
     frames_->refresh();
     frames_->setVisible(viewModel_->showsFrames());
     syncCamera();
@@ -183,18 +172,9 @@ void PreviewContentView::layOut() {
     for (auto* chip : chips_) chip->raise();
 }
 
-void PreviewContentView::scaleCanvasImage() {
-    scaledCanvasImage_ = QImage();
-    if (!canvasImage_) return;
-    const qreal ratio = devicePixelRatioF();
-    scaledCanvasImage_ =
-        scaleToFill(*canvasImage_, QSize(int(std::lround(width() * ratio)), int(std::lround(height() * ratio))));
-    scaledCanvasImage_.setDevicePixelRatio(ratio);
-}
-
 void PreviewContentView::resizeEvent(QResizeEvent*) {
     frames_->setGeometry(rect());
-    scaleCanvasImage();
+    canvas_.resize(size(), devicePixelRatioF());
     syncCamera();
     if (card_->isVisibleTo(this)) card_->place();
     layOut();
@@ -202,8 +182,7 @@ void PreviewContentView::resizeEvent(QResizeEvent*) {
 
 void PreviewContentView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    for (const QRect& r : event->region()) painter.fillRect(r, canvasColor_);
-    if (!scaledCanvasImage_.isNull()) painter.drawImage(QPointF(0, 0), scaledCanvasImage_);
+    canvas_.paint(painter, event->region());
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include "Platform/Geometry.h"
 #include "Platform/Image.h"
 #include "Runtime/RunLoop.h"
+#include "Windows/OutputCanvas.h"
 
 namespace qm {
 
@@ -52,16 +53,13 @@ class PreviewContentView : public QWidget {
     void syncCard();
     void syncChips();
     void layOut();
-    void scaleCanvasImage();
 
     RunLoop* loop_;
     std::shared_ptr<OutputViewModel> viewModel_;
     std::shared_ptr<MainViewModel> mainViewModel_;
     CoalescedSync* sync_ = nullptr;
 
-    QColor canvasColor_ = Qt::black;
-    SharedImage canvasImage_;
-    QImage scaledCanvasImage_;
+    OutputCanvas canvas_;
     OutputRendererView* frames_ = nullptr;
     CameraOverlayView* camera_ = nullptr;
     StatusCardView* card_ = nullptr;
