@@ -169,7 +169,14 @@ TEST_F(WholeProgramTest, ASecondLaunchHandsOverToTheRunningProgramAndEnds) {
     EXPECT_EQ(*code, 0);
     EXPECT_TRUE(first->isRunning());
     EXPECT_EQ(waitForWindow("Quillomere"), control) << "still one control window, shown";
-    EXPECT_EQ(commandOutput(display->display(), "xdotool search --onlyvisible --name '^Quillomere$'"), control);
+    // A single search right after the hand-over once came back empty on a loaded machine although the
+    // window stayed mapped (the search before found it), so it is asked again for a moment.
+    std::string visible;
+    for (int attempt = 0; attempt < 20 && visible != control; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(100ms);
+        visible = commandOutput(display->display(), "xdotool search --onlyvisible --name '^Quillomere$'");
+    }
+    EXPECT_EQ(visible, control);
 
     // A signal ends it as Quit does.
     first->signal(SIGTERM);
