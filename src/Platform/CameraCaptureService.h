@@ -53,6 +53,9 @@ public:
     [[nodiscard]] virtual Subscription addFrameSink(CameraFrameSink sink) = 0;
     virtual void startRunning() = 0;
     virtual void stopRunning() = 0;
+    // Called on any thread when a running session stops by itself (a stream error, a camera
+    // unplugged), not after stopRunning. Set before the start.
+    virtual void setEndHandler(std::function<void()> handler) = 0;
 };
 
 // The camera side of the system. Main thread only, unless stated.

@@ -98,6 +98,11 @@ void CameraSessionManager::continueSetup(std::uint64_t generation, const std::st
 
     std::weak_ptr<CameraSessionManager> weak = weak_from_this();
     RunLoop* loop = loop_;
+    session->setEndHandler([weak, loop, generation] {
+        loop->postFromAnyThread([weak, generation] {
+            if (auto self = weak.lock()) self->sessionDidEnd(generation);
+        });
+    });
     cameraQueue_->async([weak, loop, session, generation, deviceID] {
         session->startRunning();
         // A camera that cannot be opened returns from the start without running.
@@ -115,6 +120,12 @@ void CameraSessionManager::sessionDidStart(std::uint64_t generation, const std::
     settingUpDeviceID_.reset();
     isRunning_ = true;
     currentDeviceID_ = deviceID;
+}
+
+void CameraSessionManager::sessionDidEnd(std::uint64_t generation) {
+    // An end reported after a stop, or by a session already dropped, changes nothing.
+    if (generation != generation_ || !captureSession_) return;
+    stop();
 }
 
 void CameraSessionManager::failStart() {

@@ -49,6 +49,9 @@ class CameraSessionManager : public std::enable_shared_from_this<CameraSessionMa
     void startSession(const std::string& deviceID);
     void continueSetup(std::uint64_t generation, const std::string& deviceID, bool isGranted);
     void sessionDidStart(std::uint64_t generation, const std::string& deviceID, bool isRunning);
+    // The session stopped by itself: it is dropped and the stopped state published, so the overlay
+    // does not show a camera that sends nothing; the next apply opens the camera again.
+    void sessionDidEnd(std::uint64_t generation);
     // Ends the set-up with nothing stored and nothing published.
     void failSetup(const std::string& message);
     // A stored session whose start did not make it run: logged, closed and dropped, nothing published.

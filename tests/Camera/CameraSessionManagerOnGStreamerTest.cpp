@@ -30,6 +30,8 @@ struct ManagerOnGStreamer : ::testing::Test {
         // Paths that are no files: the access check has no node to refuse.
         monitor->add({"test:working", "Working Camera", test::testPatternSource(kBlue)});
         monitor->add({"test:broken", "Broken Camera", &absentDeviceNode});
+        // Sends a second of video, then ends as an unplugged camera's stream does.
+        monitor->add({"test:brief", "Brief Camera", test::testPatternSource(kBlue, {}, 30)});
     }
     CameraOverlayConfiguration overlay(const std::string& id) const {
         CameraOverlayConfiguration configuration;
@@ -72,6 +74,16 @@ TEST_F(ManagerOnGStreamer, ACameraThatCannotStartIsNeverPublishedAsRunning) {
     ASSERT_TRUE(recorder.waitForFrames(2));
     EXPECT_EQ(recorder.frames()[0]->pixel(10, 10), kBlue);
     EXPECT_EQ(logs->messages("Camera").size(), 2u);
+}
+
+TEST_F(ManagerOnGStreamer, AStreamThatEndsByItselfStopsTheOverlaysCamera) {
+    manager->apply(overlay("test:brief"));
+    ASSERT_TRUE(loop.waitUntil([&] { return manager->isRunning().get(); }, Milliseconds(10000)));
+    ASSERT_TRUE(loop.waitUntil([&] { return !manager->isRunning().get(); }, Milliseconds(10000)))
+        << "the manager still says the camera runs after its stream ended";
+    EXPECT_EQ(manager->currentDeviceID().get(), std::nullopt);
+    EXPECT_EQ(manager->captureSession(), nullptr);
+    EXPECT_EQ(logs->messages("Camera"), std::vector<std::string>{"Camera session failed: The camera stopped sending video."});
 }
 
 }  // namespace

@@ -309,6 +309,55 @@ TEST_F(CameraSessionManagerTest, TheNewestRequestWinsOverASetUpInProgress) {
     }
 }
 
+// A camera unplugged or a stream that fails while the overlay shows: the overlay must not go on
+// showing a camera that sends nothing, and the user's next change opens the camera again.
+TEST_F(CameraSessionManagerTest, ASessionThatEndsByItselfIsDroppedUnlessANewerRequestReplacedIt) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;  // "front", "desk", "loop", "queue", "end 0" (session 0 ends by itself)
+        std::optional<std::string> runningDevice;
+    };
+    const std::vector<Case> cases = {
+        {"while running", {"front", "loop", "queue", "loop", "end 0"}, std::nullopt},
+        {"before its start was handed back", {"front", "loop", "queue", "end 0"}, std::nullopt},
+        {"after another camera replaced it", {"front", "loop", "queue", "loop", "desk", "end 0"}, kDesk.uniqueID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera = std::make_shared<FakeCameraCaptureService>();
+        camera->addDevice(kFront);
+        camera->addDevice(kDesk);
+        queue = std::make_shared<ManualSerialQueue>();
+        manager = CameraSessionManager::create(loop, camera, queue);
+        record(*manager);
+        for (const auto& step : c.steps) {
+            if (step == "front" || step == "desk") {
+                manager->apply(overlay(step == "front" ? kFront.uniqueID : kDesk.uniqueID));
+            } else if (step == "loop") {
+                loop.runUntilIdle();
+            } else if (step == "queue") {
+                queue->runAll();
+            } else if (step == "end 0") {
+                ASSERT_NE(session(0), nullptr);
+                session(0)->endByItself();
+            }
+        }
+        settle();
+        EXPECT_EQ(manager->currentDeviceID().get(), c.runningDevice);
+        EXPECT_EQ(manager->isRunning().get(), c.runningDevice.has_value());
+        EXPECT_EQ(manager->captureSession() != nullptr, c.runningDevice.has_value());
+        EXPECT_EQ(camera->runningSessionCount(), c.runningDevice ? 1 : 0);
+        ASSERT_FALSE(published.empty());
+        EXPECT_EQ(published.back(), "device " + c.runningDevice.value_or("none"));
+
+        // The same settings again open the camera anew.
+        manager->apply(overlay(c.runningDevice.value_or(kFront.uniqueID)));
+        settle();
+        EXPECT_TRUE(manager->isRunning().get());
+        EXPECT_EQ(camera->runningSessionCount(), 1);
+    }
+}
+
 TEST_F(CameraSessionManagerTest, DestructionStopsAStoredSessionWithoutPublishing) {
     manager->apply(overlay(kFront.uniqueID));
     settle();

@@ -46,6 +46,12 @@ class FakeCameraSession final : public CameraSession {
     }
 
     Subscription addFrameSink(CameraFrameSink sink) override { return frames_.add(std::move(sink)); }
+    void setEndHandler(std::function<void()> handler) override { endHandler_ = std::move(handler); }
+    // Stops as a stream that fails or a camera that is unplugged does, and tells the handler.
+    void endByItself() {
+        isRunning_ = false;
+        if (endHandler_) endHandler_();
+    }
     // Hands a frame to every sink, as the camera's thread would; only while running.
     void deliverFrame(const SharedImage& frame) const {
         if (isRunning_) frames_.deliver(frame);
@@ -72,6 +78,7 @@ class FakeCameraSession final : public CameraSession {
     std::vector<std::shared_ptr<CameraInput>> inputs_;
     std::vector<std::shared_ptr<CameraOutput>> outputs_;
     CameraFrameFanOut frames_;
+    std::function<void()> endHandler_;
     std::atomic<bool> isRunning_ = false;
     std::atomic<int> startCount_ = 0;
     std::atomic<int> stopCount_ = 0;

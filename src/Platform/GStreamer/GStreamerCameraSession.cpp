@@ -64,9 +64,20 @@ void GStreamerCameraSession::stopRunning() {
     isRunning_ = false;
 }
 
+void GStreamerCameraSession::setEndHandler(std::function<void()> handler) {
+    std::lock_guard lock(mutex_);
+    endHandler_ = std::move(handler);
+}
+
 void GStreamerCameraSession::streamDidEnd(const std::string& reason) {
     isRunning_ = false;
     logger_.error("Camera session failed: " + reason);
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(mutex_);
+        handler = endHandler_;
+    }
+    if (handler) handler();
 }
 
 }  // namespace qm::gstreamer

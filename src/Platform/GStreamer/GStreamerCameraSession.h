@@ -29,14 +29,16 @@ class GStreamerCameraSession final : public CameraSession {
     [[nodiscard]] Subscription addFrameSink(CameraFrameSink sink) override { return frames_.add(std::move(sink)); }
     void startRunning() override;
     void stopRunning() override;
+    void setEndHandler(std::function<void()> handler) override;
 
   private:
     void streamDidEnd(const std::string& reason);
 
     Logger logger_{"Camera"};
-    mutable std::mutex mutex_;  // the input and output, set on the main thread, read when starting
+    mutable std::mutex mutex_;  // the input, output and end handler, set on the main thread
     std::shared_ptr<GStreamerCameraInput> input_;
     std::shared_ptr<CameraOutput> output_;
+    std::function<void()> endHandler_;
     std::mutex runMutex_;  // start and stop
     std::unique_ptr<CameraPipeline> pipeline_;
     std::atomic<bool> isRunning_ = false;
