@@ -33,6 +33,12 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
+// Every adapter alive, oldest first.
+std::vector<QtManagedWindow*>& liveWindows() {
+    static std::vector<QtManagedWindow*> windows;
+    return windows;
+}
+
 bool isOnAnyScreen(const QRect& rect) {
     for (QScreen* s : QGuiApplication::screens())
         if (s->geometry().intersects(rect)) return true;
@@ -42,6 +48,7 @@ bool isOnAnyScreen(const QRect& rect) {
 
 QtManagedWindow::QtManagedWindow(QWidget* widget, std::shared_ptr<const QtScreens> screens)
     : widget_(widget), screens_(std::move(screens)) {
+    liveWindows().push_back(this);
     widget->installEventFilter(this);
     lastPosition_ = widget->pos();
     wasMinimized_ = widget->isMinimized();
@@ -53,6 +60,7 @@ QtManagedWindow::QtManagedWindow(QWidget* widget, std::shared_ptr<const QtScreen
 }
 
 QtManagedWindow::~QtManagedWindow() {
+    std::erase(liveWindows(), this);
     if (widget_) widget_->removeEventFilter(this);
 }
 
@@ -81,6 +89,7 @@ void QtManagedWindow::makeKeyAndOrderFront() {
     if (!widget_) return;
     widget_->show();
     widget_->raise();
+    raiseFloatingWindows();
     widget_->activateWindow();
     readWindowNumber();
 }
@@ -91,7 +100,17 @@ void QtManagedWindow::orderFrontRegardless() {
     widget_->raise();
     for (const auto& weak : children_)
         if (auto child = weak.lock(); child && child->isVisible()) child->orderFrontRegardless();
+    raiseFloatingWindows();
     readWindowNumber();
+}
+
+void QtManagedWindow::raiseFloatingWindows() {
+    // Without a window manager nothing keeps a floating window above the others: a normal window
+    // of ours raised or mapped would cover it.
+    if (level_ != WindowLevel::normal) return;
+    for (QtManagedWindow* other : liveWindows()) {
+        if (other != this && other->level_ == WindowLevel::floating && other->isVisible()) other->widget_->raise();
+    }
 }
 
 void QtManagedWindow::orderOut() {
@@ -307,6 +326,7 @@ bool QtManagedWindow::eventFilter(QObject* watched, QEvent* event) {
             self->isMarkedParked_ = false;
             self->markParked(placed);
             if (self->isMarkedParked_) self->verifyGeometry(placed, kFrameRetries);
+            self->raiseFloatingWindows();
         });
         for (const auto& weak : childrenHiddenWithMe_)
             if (auto child = weak.lock()) child->orderFrontRegardless();

@@ -11,6 +11,7 @@
 // - A drag on the window's background (presses no child widget takes) moves the window: willMove at
 //   the first motion, didMove for each step.
 // - Child windows keep their offset when this window moves, and hide and show with it.
+// - A normal-level window ordered front or shown raises the floating ones of ours again after it.
 // The adapter lives as long as its owner keeps it; it forgets the widget once the widget is destroyed.
 
 #include <QObject>
@@ -80,6 +81,7 @@ class QtManagedWindow final : public QObject, public ManagedWindow {
     void markParked(const QRect& rect);
     void verifyGeometry(QRect wanted, int attemptsLeft);
     void followMove(QPoint delta);
+    void raiseFloatingWindows();
     bool handleMouse(QEvent* event);
 
     QPointer<QWidget> widget_;
