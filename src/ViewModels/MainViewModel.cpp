@@ -157,6 +157,13 @@ void MainViewModel::pushCanvasBackground() {
 }
 
 void MainViewModel::scheduleCaptureUpdate() {
+    // Panic Hide must blank at once: the pause exists to fold a burst of changes into one new plan,
+    // and while hidden every update ends in the same blank, so it runs now.
+    if (isPanicHidden_.get()) {
+        captureUpdateTask_.cancel();
+        captureUpdate();
+        return;
+    }
     captureUpdateTask_ = performCaptureUpdate(weak_from_this(), *loop_);
 }
 

@@ -42,9 +42,9 @@ class WindowRegistry;
 
 // The session: what the control window shows and edits, mirrored states of the permission, discovery
 // and the capture engine, and the two debounced requests every change ends in (a capture update 120 ms
-// after the last request, a state save 300 ms after it). Main thread only. Views may write the
-// published properties the control window edits directly (policy, Panic Hide, always on top, camera
-// overlay, active preset) and then make the requests their change needs.
+// after the last request, at once while Panic Hide is on; a state save 300 ms after it). Main thread
+// only. Views may write the published properties the control window edits directly (policy, Panic
+// Hide, always on top, camera overlay, active preset) and then make the requests their change needs.
 class MainViewModel : public std::enable_shared_from_this<MainViewModel> {
   public:
     static constexpr Milliseconds kCaptureUpdateDelay{120};

@@ -17,11 +17,11 @@ using namespace std::chrono_literals;
 
 constexpr auto kFirstFrame = 15s;
 constexpr auto kPerChange = 500ms;
-// The quickest of three rounds must make the deadline; every round must come well within a second.
+// Every round must make the deadline.
 #ifdef __SANITIZE_ADDRESS__
-constexpr long kBlankWithinMs = 1000, kEveryRoundWithinMs = 3000;  // the sanitizer slows the program several times
+constexpr long kBlankWithinMs = 1000;  // the sanitizer slows the program several times
 #else
-constexpr long kBlankWithinMs = 250, kEveryRoundWithinMs = 1000;
+constexpr long kBlankWithinMs = 250;
 #endif
 
 class OutputAcceptance : public ::testing::TestWithParam<Manager> {
@@ -171,19 +171,18 @@ TEST_P(OutputAcceptance, PanicHideBlanksAtOnceAndResumeBringsThePictureBack) {
         ASSERT_TRUE(desktop->xdotool({"windowfocus", "--sync", std::to_string(desktop->controlWindow())}));
         const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(desktop->xdotool({"key", "--clearmodifiers", "ctrl+shift+h"}));
-        std::chrono::steady_clock::time_point readFrom;
+        // From before the key tool starts until the first picture without a captured pixel has been read:
+        // the longest the output can have kept one.
+        std::chrono::steady_clock::time_point read;
         const auto image = desktop->waitForOutput(
             [&](const RgbImage& i) {
-                const bool isBlank = i.count(colour::lime, kAbsentTolerance) == 0 &&
-                                     i.count(colour::limeBar, kAbsentTolerance) == 0;
-                if (!isBlank) readFrom = std::chrono::steady_clock::now();  // the next read starts about here
-                return isBlank;
+                read = std::chrono::steady_clock::now();
+                return i.count(colour::lime, kAbsentTolerance) == 0 && i.count(colour::limeBar, kAbsentTolerance) == 0;
             },
             3s, 0ms);
+        delays.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(read - pressed).count()));
         ASSERT_TRUE(image);
         ASSERT_EQ(image->count(colour::lime, kAbsentTolerance), 0u) << "Panic Hide did not blank the output";
-        delays.push_back(long(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::max(readFrom, pressed) - pressed).count()));
         for (const auto& command : commands) {
             SCOPED_TRACE(command);
             ASSERT_NE(lime->execute(command).rfind("error", 0), 0u);
@@ -194,12 +193,10 @@ TEST_P(OutputAcceptance, PanicHideBlanksAtOnceAndResumeBringsThePictureBack) {
         ASSERT_TRUE(desktop->pressKeys("ctrl+shift+h"));
         ASSERT_TRUE(waitUntilShown(*desktop, showing, 5s)) << "Resume did not bring the shared window back";
     }
-    std::sort(delays.begin(), delays.end());
-    RecordProperty("blanked_after_ms", std::to_string(delays[0]) + " " + std::to_string(delays[1]) + " " +
-                                           std::to_string(delays[2]));
-    EXPECT_LE(delays[0], kBlankWithinMs) << "the output blanked " << delays[0] << ", " << delays[1] << " and "
-                                         << delays[2] << " ms after the key";
-    EXPECT_LE(delays[2], kEveryRoundWithinMs) << "the output blanked " << delays[2] << " ms after the key";
+    const std::string seen = std::to_string(delays[0]) + " " + std::to_string(delays[1]) + " " + std::to_string(delays[2]);
+    RecordProperty("blanked_after_ms", seen);
+    EXPECT_LE(*std::max_element(delays.begin(), delays.end()), kBlankWithinMs)
+        << "the output was seen blank " << seen << " ms after the key";
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputAcceptance, ::testing::Values(Manager::none, Manager::openbox),

@@ -225,6 +225,39 @@ TEST_F(MainViewModelRequestsTest, PanicHideIsNeitherSavedNorKeptByAPreset) {
     EXPECT_EQ(model().streamStatus().get(), StreamStatus::blank(OutputBlankReason::panicHidden));
 }
 
+// Mend: Panic Hide takes effect in the turn it is switched on, not after the pause that folds other
+// changes; a change waiting in that pause cannot bring a plan back, and Resume waits as before.
+TEST_F(MainViewModelRequestsTest, PanicHideBlanksAtOnceAndResumeWaitsForThePause) {
+    const auto shared = core.captureService->lastStream();
+    const int streams = core.captureService->streamsMade();
+    model().setOutputFrameMode(OutputFrameMode::dynamic);
+    core.advance(60);
+    model().isPanicHidden().set(true);
+    model().scheduleCaptureUpdate();
+    EXPECT_EQ(core.captureEngine->streamStatus().get(), StreamStatus::blank(OutputBlankReason::panicHidden));
+    EXPECT_EQ(core.shownImage(), nullptr);
+    EXPECT_EQ(core.captureService->calls().count(FakeCaptureCall::stopCapture), 1u);
+    shared->deliverFrame();
+    core.pump();
+    EXPECT_EQ(core.shownImage(), nullptr);
+
+    core.advance(1000);
+    EXPECT_EQ(model().streamStatus().get(), StreamStatus::blank(OutputBlankReason::panicHidden));
+    EXPECT_EQ(core.captureService->streamsMade(), streams);
+    EXPECT_EQ(core.captureService->calls().count(FakeCaptureCall::updateConfiguration), 0u);
+
+    model().isPanicHidden().set(false);
+    model().scheduleCaptureUpdate();
+    core.advance(119);
+    EXPECT_EQ(model().streamStatus().get(), StreamStatus::blank(OutputBlankReason::panicHidden));
+    EXPECT_EQ(core.captureService->streamsMade(), streams);
+    core.advance(1);
+    EXPECT_EQ(core.captureService->streamsMade(), streams + 1);
+    core.deliverFrame();
+    EXPECT_TRUE(model().streamStatus().get().is(StreamStatus::Case::running));
+    EXPECT_NE(core.shownImage(), nullptr);
+}
+
 // Mend: a change made just before quitting is written by the shell's call at termination.
 TEST_F(MainViewModelRequestsTest, PendingSaveIsWrittenAtOnceOnRequest) {
     model().savePendingStateNow();
