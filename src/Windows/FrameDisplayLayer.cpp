@@ -42,8 +42,16 @@ QRectF FrameDisplayLayer::frameRect() const {
     return gravityRect(QSizeF(frame_->width, frame_->height), bounds_, gravity_);
 }
 
-QSize FrameDisplayLayer::deviceSize(const QRectF& rect) const {
-    return QSize(int(std::lround(rect.width() * devicePixelRatio_)), int(std::lround(rect.height() * devicePixelRatio_)));
+QRect FrameDisplayLayer::pixelRect() const {
+    const QRectF r = frameRect();
+    if (r.isEmpty()) return {};
+    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+                 int(std::lround(r.height())));
+}
+
+QSize FrameDisplayLayer::deviceSize() const {
+    const QRect r = pixelRect();
+    return QSize(int(std::lround(r.width() * devicePixelRatio_)), int(std::lround(r.height() * devicePixelRatio_)));
 }
 
 void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
@@ -52,8 +60,9 @@ void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
     frame_ = buffer.image();
     ++frameSerial_;
     wrapped_ = wrapFrame(frame_, QImage::Format_RGB32);  // screen frames are opaque
+    wrapped_.setDevicePixelRatio(devicePixelRatio_);
     status_ = DisplayLayerStatus::rendering;
-    const QSize size = deviceSize(frameRect());
+    const QSize size = deviceSize();
     if (size == QSize(frame_->width, frame_->height)) {
         notify();  // shown at its own size: drawn straight from its memory
     } else {
@@ -63,7 +72,7 @@ void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
 }
 
 void FrameDisplayLayer::requestScaling() {
-    const QSize size = deviceSize(frameRect());
+    const QSize size = deviceSize();
     if (!frame_ || size.isEmpty()) return;
     if (requestedFrame_ == frameSerial_ && requestedSize_ == size) return;
     requestedFrame_ = frameSerial_;
@@ -76,6 +85,7 @@ void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* sour
     if (ticket <= clearedBefore_ || ticket <= acceptedTicket_ || scaled.isNull()) return;
     acceptedTicket_ = ticket;
     scaled_ = std::move(scaled);
+    scaled_.setDevicePixelRatio(devicePixelRatio_);
     scaledSource_ = source;
     notify();
 }
@@ -123,12 +133,14 @@ void FrameDisplayLayer::notify(bool repaint) {
 void FrameDisplayLayer::paint(QPainter& painter, const QRectF& target) const {
     paintedFrame_ = nullptr;
     if (!frame_ || target.isEmpty()) return;
-    const QSize size = deviceSize(frameRect());
+    const QSize size = deviceSize();
+    // Drawn at a point, not into a rectangle: the raster engine copies an image drawn at a point line
+    // by line, while one drawn into a rectangle goes through its scaling loop even at the same size.
     if (size == QSize(frame_->width, frame_->height)) {
-        painter.drawImage(target, wrapped_);
+        painter.drawImage(target.topLeft(), wrapped_);
         paintedFrame_ = frame_.get();
     } else if (scaled_.size() == size) {
-        painter.drawImage(target, scaled_);
+        painter.drawImage(target.topLeft(), scaled_);
         paintedFrame_ = scaledSource_;
     } else {
         // Only until the scaler delivers this size: after a resize, or before the first result.

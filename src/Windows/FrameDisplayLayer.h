@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <cstdint>
@@ -52,10 +53,15 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     const Image* paintedFrame() const { return paintedFrame_; }
     // Where the current frame is drawn, in points; empty with no frame.
     QRectF frameRect() const;
+    // frameRect() in whole points, the view's geometry: the frame is scaled to exactly this size in
+    // device pixels, so a paint copies it without stretching it again.
+    QRect pixelRect() const;
+    // The size of the scaled frame the layer holds; empty before the scaler delivered one.
+    QSize scaledSize() const { return scaled_.size(); }
 
   private:
     explicit FrameDisplayLayer(RunLoop& loop);
-    QSize deviceSize(const QRectF& rect) const;
+    QSize deviceSize() const;
     void requestScaling();
     void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled);
     void notify(bool repaint = true);

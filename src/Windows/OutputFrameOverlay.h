@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QWidget>
+#include <vector>
 
 namespace qm {
 
@@ -13,6 +16,18 @@ class OutputFrameOverlay : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // The rings as four edge strips drawn once per size: every frame repaints the edges it covers,
+    // and copying a strip costs far less than filling the rings with blended colour again.
+    struct Strip {
+        QRect rect;
+        QImage image;
+    };
+    void makeStrips();
+
+    std::vector<Strip> strips_;
 };
 
 }  // namespace qm

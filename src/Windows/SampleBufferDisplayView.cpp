@@ -19,7 +19,7 @@ SampleBufferDisplayView::~SampleBufferDisplayView() { displayLayer_->setChangeHa
 void SampleBufferDisplayView::setHostSize(QSize size) { displayLayer_->setBounds(size, devicePixelRatioF()); }
 
 void SampleBufferDisplayView::place(bool repaint) {
-    const QRect rect = displayLayer_->frameRect().toRect();
+    const QRect rect = displayLayer_->pixelRect();
     if (rect.isEmpty()) {
         hide();
         return;

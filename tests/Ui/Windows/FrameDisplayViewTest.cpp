@@ -77,6 +77,38 @@ TEST_F(FrameDisplayViewTest, PaintsTheNewestFrameAspectFitOverTheCanvas) {
     EXPECT_EQ(view->displayView().displayLayer()->frameRect(), QRectF(0, 30, 1280, 720));
 }
 
+// A fit that lands between pixels: the view covers exactly the pixels the frame was scaled to, so
+// the paint copies the scaled frame as it is instead of stretching it once more by a pixel.
+TEST_F(FrameDisplayViewTest, TheViewIsAsLargeAsTheScaledFrameWhereverTheFitLands) {
+    struct Case {
+        QSize host;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {{1280, 780}, {0, 30, 1280, 720}},
+        {{1275, 768}, {0, 25, 1275, 717}},   // 717.19 high from y 25.41
+        {{408, 240}, {0, 5, 408, 230}},      // 229.5 high from y 5.25
+        {{777, 1001}, {0, 282, 777, 437}},   // 437.06 high from y 281.97
+        {{1001, 500}, {56, 0, 889, 500}},    // 888.89 wide from x 56.06
+    };
+    const auto frame = solidFrame(0xff00ff00u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.host.width() << "x" << c.host.height());
+        host.resize(c.host);
+        auto* view = addView();
+        const auto& layer = view->displayView().displayLayer();
+        renderer->enqueue(buffer(frame));
+        ASSERT_TRUE(settleUntil(loop, [&] {
+            render(host);
+            return !layer->scaledSize().isEmpty();
+        }));
+        EXPECT_EQ(layer->pixelRect(), c.expected);
+        EXPECT_EQ(view->displayView().geometry(), c.expected);
+        EXPECT_EQ(layer->scaledSize(), c.expected.size());
+        delete view;
+    }
+}
+
 TEST_F(FrameDisplayViewTest, AClearedLayerPaintsNothingAndNoScalingFromBeforeTheClearComesBack) {
     auto* view = addView();
     const auto red = solidFrame(0xffff0000u);
