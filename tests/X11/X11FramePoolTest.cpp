@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <thread>
 
 #include "Platform/X11/X11FramePool.h"
@@ -57,6 +58,47 @@ TEST(X11FramePoolTest, KeepsNoMoreThanItsCapacityAndNothingOfAnotherSize) {
     EXPECT_FALSE(resized.shows);
     EXPECT_EQ(resized.image->width, 8);
     EXPECT_EQ(resized.image->pixels.size(), 8u * 2 * 4);
+}
+
+// A stall of the frames' receiver once needed many buffers; steady capture afterwards needs only
+// the few it holds at once. Buffers that stay spare through a whole run of takes are let go, and
+// those in use every run are kept, so steady capture allocates nothing.
+TEST(X11FramePoolTest, LetsGoOfBuffersThatStaySpareAndKeepsThoseInUse) {
+    struct Case {
+        const char* name;
+        int burst;    // frames held at once, then let go, before steady capture
+        int held;     // frames steady capture holds at once
+        int freshWhileSteady;  // buffers steady capture had to make
+        int spareAfter;        // buffers the pool holds once every frame is let go
+    };
+    const Case cases[] = {
+        {"after a stall, one frame held", 6, 1, 0, 2},
+        {"after a stall, three frames held", 6, 3, 0, 4},
+        {"no stall, two frames held", 0, 2, 3, 3},
+        {"a stall as large as the need", 4, 3, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11FramePool pool(9);
+        {
+            std::vector<SharedImage> burst;
+            for (int i = 0; i < c.burst; ++i) burst.push_back(pool.publish(pool.take(4, 2), showing(1)));
+        }
+        std::deque<SharedImage> held;
+        int fresh = 0;
+        for (std::size_t i = 0; i < 3 * X11FramePool::kTakesPerTrim; ++i) {
+            auto buffer = pool.take(4, 2);
+            if (!buffer.shows) ++fresh;
+            held.push_back(pool.publish(std::move(buffer), showing(2)));
+            if (held.size() > std::size_t(c.held)) held.pop_front();
+        }
+        EXPECT_EQ(fresh, c.freshWhileSteady);
+        held.clear();
+
+        std::vector<X11FramePool::Buffer> spare;
+        for (auto b = pool.take(4, 2); b.shows; b = pool.take(4, 2)) spare.push_back(std::move(b));
+        EXPECT_EQ(int(spare.size()), c.spareAfter);
+    }
 }
 
 }  // namespace

@@ -9,20 +9,29 @@ X11FramePool::X11FramePool(std::size_t capacity) { state_->capacity = capacity; 
 void X11FramePool::setCapacity(std::size_t capacity) {
     std::lock_guard lock(state_->mutex);
     state_->capacity = capacity;
-    if (state_->free.size() > capacity) state_->free.resize(capacity);
+    if (state_->free.size() > capacity) state_->free.erase(state_->free.begin(), state_->free.end() - capacity);
 }
 
 X11FramePool::Buffer X11FramePool::take(int width, int height) {
+    std::vector<Buffer> spare;  // let go of once the lock is given up
+    std::optional<Buffer> reused;
     {
         std::lock_guard lock(state_->mutex);
         auto& free = state_->free;
         std::erase_if(free, [&](const Buffer& b) { return b.image->width != width || b.image->height != height; });
         if (!free.empty()) {
-            Buffer buffer = std::move(free.back());
+            reused = std::move(free.back());
             free.pop_back();
-            return buffer;
+        }
+        fewestSpare_ = takesSinceTrim_ == 0 ? free.size() : std::min(fewestSpare_, free.size());
+        if (++takesSinceTrim_ >= kTakesPerTrim) {
+            const auto end = free.begin() + std::ptrdiff_t(std::min(fewestSpare_, free.size()));
+            std::move(free.begin(), end, std::back_inserter(spare));
+            free.erase(free.begin(), end);
+            takesSinceTrim_ = 0;
         }
     }
+    if (reused) return std::move(*reused);
     return Buffer{std::make_unique<Image>(Image::make(width, height)), std::nullopt};
 }
 
