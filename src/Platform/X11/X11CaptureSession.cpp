@@ -1,5 +1,6 @@
 #include "Platform/X11/X11CaptureSession.h"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -28,6 +29,9 @@ constexpr auto kMonitorCheckInterval = 1000ms;
 // The pointer is polled at the frame rate while it moves, and this often once it rests.
 constexpr auto kRestingCursorPoll = 50ms;
 constexpr auto kCursorRestsAfter = 1000ms;
+// Pictures and frames come and go in sizes the allocator keeps for reuse, much of it in the middle
+// of its arenas; handing free pages back now and then keeps a long session to what it holds.
+constexpr auto kReleaseInterval = 5s;
 
 Clock::duration intervalOf(const StreamConfiguration& configuration) {
     const double seconds = configuration.minimumFrameInterval.seconds();
@@ -89,7 +93,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
     const Status setup = setUp();
     started(setup);
     if (setup) {
-        Clock::time_point nextFrameAt{}, lastCursorPollAt{}, lastCursorMoveAt{};
+        Clock::time_point nextFrameAt{}, lastCursorPollAt{}, lastCursorMoveAt{}, lastReleaseAt = Clock::now();
         for (;;) {
             {
                 std::lock_guard lock(shared_->mutex);
@@ -132,6 +136,10 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
                 deliver(lastImage_, FrameStatus::idle);
             }
             now = Clock::now();
+            if (now - lastReleaseAt >= kReleaseInterval) {
+                malloc_trim(0);
+                lastReleaseAt = now;
+            }
             auto deadline = std::min(lastMonitorCheckAt_ + kMonitorCheckInterval, lastDeliveryAt_ + kIdleInterval);
             if (hasChange_) deadline = std::min(deadline, nextFrameAt);
             if (configuration_.showsCursor) deadline = std::min(deadline, lastCursorPollAt + cursorPoll);
