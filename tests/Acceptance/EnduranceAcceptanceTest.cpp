@@ -78,9 +78,19 @@ TEST(EnduranceAcceptance, SeededWindowChurnNeverLeaksAPixelAndStaysFlat) {
     ASSERT_TRUE(waitUntilShown(*desktop, {{colour::lime}, {}}, 15s)) << desktop->program()->log();
 
     ProgramProcess& program = *desktop->program();
-    const auto settle = [&] { std::this_thread::sleep_for(2500ms); };  // past a discovery refresh
-    settle();
-    const long rssWarm = program.residentKiB();
+    // Resident memory once the program has settled: past a discovery refresh and past the times
+    // after which spare frame buffers, an outgrown shared segment and free allocator pages are
+    // given back. The least of a few readings, as frames still in flight come and go.
+    const auto settledResidentKiB = [&] {
+        std::this_thread::sleep_for(12s);
+        long least = program.residentKiB();
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(250ms);
+            least = std::min(least, program.residentKiB());
+        }
+        return least;
+    };
+    const long rssWarm = settledResidentKiB();
     const auto resourcesWarm = desktop->probe().clientResources(program.pid());
 
     std::mt19937 random(seed());
@@ -113,8 +123,7 @@ TEST(EnduranceAcceptance, SeededWindowChurnNeverLeaksAPixelAndStaysFlat) {
         for (std::size_t k = live.size(); k < initial; ++k) churners[who]->execute("new 320x240+400+400");
         for (const xcb_window_t w : churners[who]->windows()) churners[who]->execute("map " + std::to_string(w));
     }
-    settle();
-    const long rssEnd = program.residentKiB();
+    const long rssEnd = settledResidentKiB();
     const auto resourcesEnd = desktop->probe().clientResources(program.pid());
 
     // The stream is alive when the animated shared window still moves in the output.
@@ -137,8 +146,12 @@ TEST(EnduranceAcceptance, SeededWindowChurnNeverLeaksAPixelAndStaysFlat) {
     EXPECT_EQ(excludedPixels, 0u);
     EXPECT_TRUE(alive);
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's quarantine holds freed memory on purpose
-    // A run this short may still fill caches; growth beyond this is a leak, not warm-up.
-    EXPECT_LT(rssEnd - rssWarm, 40 * 1024) << "resident memory grew by " << rssEnd - rssWarm << " KiB";
+    // Flat, whatever the number of changes: the frame buffers follow the stalls of the frames'
+    // receiver, so a busy machine may hold up to three whole frames of the 1920x1080 display more
+    // than at the warm-up; anything beyond that and a little slack grew with the churn.
+    constexpr long kFrameKiB = 1920L * 1080 * 4 / 1024;
+    EXPECT_LT(rssEnd - rssWarm, 3 * kFrameKiB + 4 * 1024)
+        << "resident memory grew by " << rssEnd - rssWarm << " KiB";
 #endif
     for (const char* name : kResourceTypes)
         EXPECT_LE(resource(resourcesEnd, name), resource(resourcesWarm, name)) << name;
