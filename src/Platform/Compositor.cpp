@@ -244,6 +244,23 @@ void compositeInto(Image& image, const std::vector<CompositeSource>& backToFront
     render(image, backToFront, sourceRect, background, preserveAspect, cursor, onlyWithin, false);
 }
 
+std::vector<PixelRect> destinationAreas(const std::vector<Rect>& areas, Rect sourceRect, int width, int height,
+                                        bool preserveAspect) {
+    std::vector<PixelRect> result;
+    if (width <= 0 || height <= 0 || sourceRect.isEmpty()) return result;
+    const Mapping mapping = makeMapping(sourceRect, width, height, preserveAspect);
+    for (const Rect& area : areas) {
+        if (area.isEmpty()) continue;
+        const Rect target = mapping.toDestination(area.standardized());
+        const int left = std::max(0, int(std::floor(target.x)) - 1);
+        const int top = std::max(0, int(std::floor(target.y)) - 1);
+        const int right = std::min(width, int(std::ceil(target.x + target.width)) + 1);
+        const int bottom = std::min(height, int(std::ceil(target.y + target.height)) + 1);
+        if (right > left && bottom > top) result.push_back(PixelRect{left, top, right - left, bottom - top});
+    }
+    return result;
+}
+
 Image composite(const std::vector<CompositeSource>& backToFront, Rect sourceRect, int width, int height,
                 Color background, bool preserveAspect, const CompositeSource* cursor) {
     if (width <= 0 || height <= 0) return Image{};

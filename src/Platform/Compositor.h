@@ -35,6 +35,11 @@ void compositeInto(Image& image, const std::vector<CompositeSource>& backToFront
                    bool preserveAspect, const CompositeSource* cursor = nullptr,
                    const std::vector<Rect>* onlyWithin = nullptr);
 
+// The pixels of a width x height picture of `sourceRect` (mapped as composite() maps it) that the
+// capture-space rectangles touch, one pixel wider on every side for the filter, clipped to the picture.
+std::vector<PixelRect> destinationAreas(const std::vector<Rect>& areas, Rect sourceRect, int width, int height,
+                                        bool preserveAspect);
+
 // A colour as a premultiplied 0xAARRGGBB pixel, the form Image stores.
 std::uint32_t premultipliedPixel(Color color);
 

@@ -6,6 +6,12 @@
 
 namespace qm {
 
+// A rectangle of whole pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
 // A BGRA image, 8 bits a channel, premultiplied alpha, rows top to bottom. Shared immutably
 // (std::shared_ptr<const Image>) so a frame crosses threads without a copy.
 struct Image {
@@ -18,6 +24,13 @@ struct Image {
     const std::uint8_t* borrowedPixels = nullptr;
 
     const std::uint8_t* data() const { return borrowedPixels ? borrowedPixels : pixels.data(); }
+
+    // Set by a stream on each frame it makes: a number no other frame of the process has, and where
+    // the frame differs from the one that stream delivered before it (that frame's number and the
+    // changed rectangles). A previous number of 0 says the frame may differ anywhere.
+    std::uint64_t serial = 0;
+    std::uint64_t previousSerial = 0;
+    std::vector<PixelRect> changedSincePrevious;
 
     static Image make(int width, int height) {
         Image image;

@@ -25,11 +25,12 @@ std::shared_ptr<FrameDisplayLayer> FrameDisplayLayer::create(RunLoop& loop) {
     std::shared_ptr<FrameDisplayLayer> layer(new FrameDisplayLayer(loop));
     std::weak_ptr<FrameDisplayLayer> weak = layer;
     RunLoop* main = &loop;
-    layer->scaler_ = std::make_unique<FrameScaler>([weak, main](std::uint64_t ticket, const Image* source, QImage scaled) {
-        main->postFromAnyThread([weak, ticket, source, scaled = std::move(scaled)]() mutable {
-            if (auto self = weak.lock()) self->scalingDidFinish(ticket, source, std::move(scaled));
+    layer->scaler_ = std::make_unique<FrameScaler>(
+        [weak, main](std::uint64_t ticket, const Image* source, QImage scaled, QRect changed) {
+            main->postFromAnyThread([weak, ticket, source, scaled = std::move(scaled), changed]() mutable {
+                if (auto self = weak.lock()) self->scalingDidFinish(ticket, source, std::move(scaled), changed);
+            });
         });
-    });
     return layer;
 }
 
@@ -81,13 +82,19 @@ void FrameDisplayLayer::requestScaling() {
     scaler_->submit(ticket, frame_, size);
 }
 
-void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled) {
+void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed) {
     if (ticket <= clearedBefore_ || ticket <= acceptedTicket_ || scaled.isNull()) return;
     acceptedTicket_ = ticket;
+    const bool wasShown = scaled_.size() == scaled.size() && !hasPaintedOtherwise_;
     scaled_ = std::move(scaled);
     scaled_.setDevicePixelRatio(devicePixelRatio_);
     scaledSource_ = source;
-    notify();
+    // The view last painted the previous result: only where this one differs needs painting again.
+    if (wasShown) {
+        if (!changed.isEmpty()) notify(true, changed);
+    } else {
+        notify();
+    }
 }
 
 void FrameDisplayLayer::flush() {
@@ -102,6 +109,7 @@ void FrameDisplayLayer::flushAndRemoveImage() {
     scaledSource_ = nullptr;
     requestedFrame_ = 0;
     clearedBefore_ = nextTicket_;
+    scaler_->forget();
     status_ = DisplayLayerStatus::unknown;
     notify();
 }
@@ -126,8 +134,12 @@ void FrameDisplayLayer::setBounds(QSizeF size, qreal devicePixelRatio) {
     notify();
 }
 
-void FrameDisplayLayer::notify(bool repaint) {
-    if (changed_) changed_(repaint);
+void FrameDisplayLayer::notify(bool repaint, std::optional<QRect> area) {
+    if (!changed_) return;
+    std::optional<QRectF> points;
+    if (area) points = QRectF(area->x() / devicePixelRatio_, area->y() / devicePixelRatio_,
+                              area->width() / devicePixelRatio_, area->height() / devicePixelRatio_);
+    changed_(repaint, points);
 }
 
 void FrameDisplayLayer::paint(QPainter& painter, const QRectF& target) const {
@@ -139,10 +151,13 @@ void FrameDisplayLayer::paint(QPainter& painter, const QRectF& target) const {
     if (size == QSize(frame_->width, frame_->height)) {
         painter.drawImage(target.topLeft(), wrapped_);
         paintedFrame_ = frame_.get();
+        hasPaintedOtherwise_ = true;
     } else if (scaled_.size() == size) {
         painter.drawImage(target.topLeft(), scaled_);
         paintedFrame_ = scaledSource_;
+        hasPaintedOtherwise_ = false;
     } else {
+        hasPaintedOtherwise_ = true;
         // Only until the scaler delivers this size: after a resize, or before the first result.
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Platform/DisplayLayer.h"
 #include "Runtime/RunLoop.h"
@@ -44,7 +45,9 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     void setBounds(QSizeF size, qreal devicePixelRatio);
     // Runs after every change of where the frame sits or what the layer shows; repaint is false when
     // only a newer frame is waiting for its scaling, so the view repaints once the scaled image is in.
-    void setChangeHandler(std::function<void(bool repaint)> handler) { changed_ = std::move(handler); }
+    // area, in points within the frame, is all that needs painting again when given.
+    using ChangeHandler = std::function<void(bool repaint, std::optional<QRectF> area)>;
+    void setChangeHandler(ChangeHandler handler) { changed_ = std::move(handler); }
     // Draws the current frame into target, which is frameRect() as the view places it; nothing
     // when the layer holds no frame. The background is not painted: the renderer keeps it clear.
     void paint(QPainter& painter, const QRectF& target) const;
@@ -63,8 +66,8 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     explicit FrameDisplayLayer(RunLoop& loop);
     QSize deviceSize() const;
     void requestScaling();
-    void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled);
-    void notify(bool repaint = true);
+    void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed);
+    void notify(bool repaint = true, std::optional<QRect> area = std::nullopt);
 
     RunLoop* loop_;
     std::unique_ptr<FrameScaler> scaler_;
@@ -74,7 +77,7 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     bool isOpaque_ = false;
     QSizeF bounds_;
     qreal devicePixelRatio_ = 1;
-    std::function<void(bool)> changed_;
+    ChangeHandler changed_;
 
     SharedImage frame_;
     QImage wrapped_;  // frame_'s own memory
@@ -88,6 +91,8 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     QImage scaled_;
     const Image* scaledSource_ = nullptr;
     mutable const Image* paintedFrame_ = nullptr;
+    // The last paint drew something else than the scaled image, so the next one repaints everything.
+    mutable bool hasPaintedOtherwise_ = true;
 };
 
 }  // namespace qm

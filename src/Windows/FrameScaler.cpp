@@ -1,8 +1,40 @@
 #include "Windows/FrameScaler.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include <QRegion>
+
 #include "Windows/FrameScaling.h"
 
 namespace qm {
+
+namespace {
+
+// The target pixels that changed source pixels reach through the bilinear filter.
+std::vector<QRect> targetAreas(const std::vector<PixelRect>& changes, QSize source, QSize target) {
+    const double sx = double(target.width()) / source.width(), sy = double(target.height()) / source.height();
+    const int marginX = 1 + int(std::ceil(sx)), marginY = 1 + int(std::ceil(sy));
+    std::vector<QRect> areas;
+    for (const PixelRect& c : changes) {
+        const int left = std::max(0, int(std::floor(c.x * sx)) - marginX);
+        const int top = std::max(0, int(std::floor(c.y * sy)) - marginY);
+        const int right = std::min(target.width(), int(std::ceil((c.x + c.width) * sx)) + marginX);
+        const int bottom = std::min(target.height(), int(std::ceil((c.y + c.height) * sy)) + marginY);
+        if (right > left && bottom > top) areas.emplace_back(left, top, right - left, bottom - top);
+    }
+    return areas;
+}
+
+QRect bounds(const std::vector<QRect>& areas) {
+    QRect united;
+    for (const QRect& a : areas) united = united.united(a);
+    return united;
+}
+
+}  // namespace
 
 FrameScaler::FrameScaler(Done done) : done_(std::move(done)), worker_([this] { run(); }) {}
 
@@ -19,9 +51,23 @@ FrameScaler::~FrameScaler() {
 void FrameScaler::submit(std::uint64_t ticket, SharedImage frame, QSize size) {
     {
         std::lock_guard lock(mutex_);
-        pending_ = Job{ticket, std::move(frame), size};
+        Job job{ticket, frame, size, frame->previousSerial, frame->changedSincePrevious};
+        if (pending_) {
+            // The waiting request is dropped: its changes count towards this one when this frame follows it.
+            const bool follows = frame->previousSerial != 0 && frame->previousSerial == pending_->frame->serial &&
+                                 pending_->size == size;
+            job.baseSerial = follows ? pending_->baseSerial : 0;
+            if (follows) job.changes.insert(job.changes.end(), pending_->changes.begin(), pending_->changes.end());
+        }
+        pending_ = std::move(job);
     }
     wake_.notify_one();
+}
+
+void FrameScaler::forget() {
+    std::lock_guard lock(mutex_);
+    isForgotten_ = true;
+    if (pending_) pending_->baseSerial = 0;
 }
 
 void FrameScaler::run() {
@@ -33,16 +79,66 @@ void FrameScaler::run() {
             if (stopping_) return;
             job = std::move(*pending_);
             pending_.reset();
+            if (std::exchange(isForgotten_, false)) {
+                frontSerial_ = backSerial_ = 0;
+                frontChanges_.reset();
+                job.baseSerial = 0;
+            }
         }
-        const Image& image = *job.frame;
-        QImage scaled = scaleFrame(image, QRectF(0, 0, image.width, image.height), job.size);
-        // Screen frames are opaque (the capture composites onto the canvas); as RGB32 the view that
-        // claims an opaque paint can never leave a half-transparent pixel over stale content.
-        scaled.reinterpretAsFormat(QImage::Format_RGB32);
+        const std::optional<QRect> changed = scale(job);
         const Image* source = job.frame.get();
         job.frame.reset();
-        done_(job.ticket, source, std::move(scaled));
+        done_(job.ticket, source, changed ? front_ : QImage(), changed.value_or(QRect()));
     }
+}
+
+std::optional<QRect> FrameScaler::scale(const Job& job) {
+    const Image& image = *job.frame;
+    const QSize size = job.size;
+    if (size.isEmpty() || image.width <= 0 || image.height <= 0) return std::nullopt;
+    const bool chained = job.baseSerial != 0 && job.baseSerial == frontSerial_ && front_.size() == size;
+    // back_ may be drawn into only once nobody else holds it; the fence orders the last holder's
+    // reads, which its release of the image published, before the writes below.
+    bool isBackFree = !back_.isNull() && back_.size() == size && back_.isDetached();
+    if (isBackFree) std::atomic_thread_fence(std::memory_order_acquire);
+    if (!isBackFree) {
+        // Screen frames are opaque (the capture composites onto the canvas); as RGB32 the view that
+        // claims an opaque paint can never leave a half-transparent pixel over stale content.
+        back_ = QImage(size, QImage::Format_RGB32);
+        if (back_.isNull()) return std::nullopt;
+        backSerial_ = 0;
+    }
+
+    std::optional<std::vector<QRect>> changes;
+    bool drawn = false;
+    if (chained) {
+        changes = targetAreas(job.changes, QSize(image.width, image.height), size);
+        if (isBackFree && backSerial_ != 0 && frontChanges_) {
+            // back_ shows the frame before front_'s: what changed since then, and since front_, each
+            // pixel drawn once.
+            QRegion region;
+            for (const QRect& r : *frontChanges_) region += r;
+            for (const QRect& r : *changes) region += r;
+            const std::vector<QRect> areas(region.begin(), region.end());
+            drawn = scaleFrameInto(image, back_, &areas);
+        } else {
+            std::memcpy(back_.bits(), front_.constBits(), std::size_t(front_.sizeInBytes()));
+            drawn = scaleFrameInto(image, back_, &*changes);
+        }
+    } else {
+        drawn = scaleFrameInto(image, back_);
+    }
+    if (!drawn) {
+        back_ = QImage();
+        backSerial_ = 0;
+        return std::nullopt;
+    }
+    std::swap(front_, back_);
+    backSerial_ = frontSerial_;
+    frontSerial_ = image.serial;
+    frontChanges_ = changes;
+    if (!changes) return QRect(QPoint(0, 0), size);
+    return bounds(*changes);  // empty when the picture is the same
 }
 
 }  // namespace qm

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
+#include <QSize>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include <QImage>
-#include <QSize>
+#include <vector>
 
 #include "Platform/Image.h"
 
@@ -17,10 +18,16 @@ namespace qm {
 // One worker thread that scales frames to the size they are shown at, so the main thread only draws
 // images it does not have to scale. The newest request wins: one still waiting when another comes is
 // dropped. The result is handed to the callback on the worker thread.
+//
+// A frame that says where it differs from the frame scaled before it is scaled only there, into a
+// second image kept for it, once that image is no longer held by anyone else: the rest of the picture
+// is still right. A frame that says nothing, or whose predecessor is not the last one scaled, is
+// scaled whole.
 class FrameScaler {
   public:
-    // source identifies the frame that was scaled; it may be gone by then.
-    using Done = std::function<void(std::uint64_t ticket, const Image* source, QImage scaled)>;
+    // source identifies the frame that was scaled; it may be gone by then. changed is the part of
+    // the image that differs from the previous result, in its pixels; scaled is null on failure.
+    using Done = std::function<void(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed)>;
 
     explicit FrameScaler(Done done);
     FrameScaler(const FrameScaler&) = delete;
@@ -29,20 +36,34 @@ class FrameScaler {
     ~FrameScaler();
 
     void submit(std::uint64_t ticket, SharedImage frame, QSize size);
+    // The next frame is scaled whole, whatever it says of its predecessor.
+    void forget();
 
   private:
     struct Job {
         std::uint64_t ticket = 0;
         SharedImage frame;
         QSize size;
+        // The frame the changes are counted from, and the changes since then; 0: unknown.
+        std::uint64_t baseSerial = 0;
+        std::vector<PixelRect> changes;
     };
     void run();
+    // Draws the job's frame into back_ and makes it front_; where it changed, none when it failed.
+    std::optional<QRect> scale(const Job& job);
 
     Done done_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Job> pending_;
+    bool isForgotten_ = false;
     bool stopping_ = false;
+
+    // Worker thread only. front_ is the last result; back_ the one before it, reused once free.
+    QImage front_, back_;
+    std::uint64_t frontSerial_ = 0, backSerial_ = 0;
+    // Where front_ differs from back_; none when not known.
+    std::optional<std::vector<QRect>> frontChanges_;
     std::thread worker_;
 };
 

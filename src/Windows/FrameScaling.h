@@ -5,6 +5,8 @@
 // QImage::scaled, and unlike drawImage it can run away from the main thread.
 
 #include <QImage>
+#include <QRect>
+#include <vector>
 #include <QRectF>
 #include <QSize>
 
@@ -15,6 +17,10 @@ namespace qm {
 // The part source of the image, stretched onto a new image of the given size, mirrored left to right
 // when asked. Null for an empty size or source.
 QImage scaleFrame(const Image& image, const QRectF& source, QSize size, bool mirrored = false);
+
+// The whole image scaled onto target, as scaleFrame would make it, drawn only inside `areas` (target
+// pixels) when given. False when it could not draw.
+bool scaleFrameInto(const Image& image, QImage& target, const std::vector<QRect>* areas = nullptr);
 
 // The image scaled to cover the whole size with its aspect ratio kept, its overflow cut off evenly on
 // both sides.

@@ -1,6 +1,8 @@
 #include "Windows/SampleBufferDisplayView.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace qm {
 
@@ -11,27 +13,42 @@ SampleBufferDisplayView::SampleBufferDisplayView(RunLoop& loop, QWidget* parent)
     // again for each frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
-    displayLayer_->setChangeHandler([this](bool repaint) { place(repaint); });
+    displayLayer_->setChangeHandler([this](bool repaint, std::optional<QRectF> area) { place(repaint, area); });
 }
 
 SampleBufferDisplayView::~SampleBufferDisplayView() { displayLayer_->setChangeHandler(nullptr); }
 
 void SampleBufferDisplayView::setHostSize(QSize size) { displayLayer_->setBounds(size, devicePixelRatioF()); }
 
-void SampleBufferDisplayView::place(bool repaint) {
+void SampleBufferDisplayView::place(bool repaint, std::optional<QRectF> area) {
     const QRect rect = displayLayer_->pixelRect();
     if (rect.isEmpty()) {
         hide();
         return;
     }
-    if (geometry() != rect) setGeometry(rect);
+    const bool moved = geometry() != rect;
+    if (moved) setGeometry(rect);
     show();
-    if (repaint) update();
+    if (!repaint) return;
+    if (area && !moved) {
+        update(area->toAlignedRect());
+    } else {
+        update();
+    }
 }
 
-void SampleBufferDisplayView::paintEvent(QPaintEvent*) {
+void SampleBufferDisplayView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    displayLayer_->paint(painter, QRectF(rect()));
+    // One rectangle at a time: the raster engine copies an image only under a rectangular clip.
+    const QRegion region = event->region();
+    if (region.rectCount() <= 1) {
+        displayLayer_->paint(painter, QRectF(rect()));
+    } else {
+        for (const QRect& r : region) {
+            painter.setClipRect(r);
+            displayLayer_->paint(painter, QRectF(rect()));
+        }
+    }
     if (displayLayer_->paintedFrame()) emit framePainted();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "Runtime/RunLoop.h"
 #include "Windows/FrameDisplayLayer.h"
@@ -29,7 +30,7 @@ class SampleBufferDisplayView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void place(bool repaint);
+    void place(bool repaint, std::optional<QRectF> area);
 
     const std::shared_ptr<FrameDisplayLayer> displayLayer_;
 };

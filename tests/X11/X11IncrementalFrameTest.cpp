@@ -176,6 +176,66 @@ TEST(X11IncrementalFrameTest, RedrawingTheChangedAreasGivesTheFreshPicture) {
     }
 }
 
+// What a frame tells of its change since the frame before must hold every pixel that differs: the
+// views redraw only there, so a pixel left out would keep showing what was there before.
+TEST(X11IncrementalFrameTest, TheChangedPixelsOfAFrameHoldEveryPixelThatDiffers) {
+    for (const Mapping& m : kMappings) {
+        std::mt19937 random(11);
+        const auto coordinate = [&](int lo, int hi) { return double(std::uniform_int_distribution<int>(lo, hi)(random)); };
+        Scene scene;
+        scene.area = m.area;
+        scene.width = m.width;
+        scene.height = m.height;
+        for (std::uint32_t k = 1; k <= 5; ++k) {
+            scene.layers.push_back({k, {coordinate(-40, 560), coordinate(-40, 300), coordinate(20, 200),
+                                        coordinate(20, 160)},
+                                    k % 2 != 0});
+        }
+        scene.cursor = Rect{200, 100, 11, 13};
+        Image before = drawnAfresh(scene, m.background, m.preserveAspect);
+        for (int step = 0; step < 40; ++step) {
+            const Scene previous = scene;
+            auto& layer = scene.layers[std::uniform_int_distribution<std::size_t>(0, scene.layers.size() - 1)(random)];
+            switch (step % 4) {
+                case 0:
+                    layer.frame.x += coordinate(-30, 30) + 0.5;
+                    layer.frame.y += coordinate(-30, 30);
+                    break;
+                case 1:
+                    ++layer.version;
+                    break;
+                case 2:
+                    layer.frame.width = coordinate(10, 220);
+                    layer.frame.height = coordinate(10, 160) + 0.25;
+                    ++layer.version;
+                    break;
+                case 3:
+                    scene.cursor = Rect{coordinate(-5, 640), coordinate(-5, 360), 11, 13};
+                    break;
+            }
+            const auto changes = changedAreas(previous.composition(), scene.composition());
+            ASSERT_TRUE(changes) << m.name << ", step " << step;
+            const auto pixels = destinationAreas(*changes, m.area, m.width, m.height, m.preserveAspect);
+            Image after = drawnAfresh(scene, m.background, m.preserveAspect);
+            for (int y = 0; y < after.height; ++y) {
+                for (int x = 0; x < after.width; ++x) {
+                    if (after.pixel(x, y) == before.pixel(x, y)) continue;
+                    const bool isHeld = std::any_of(pixels.begin(), pixels.end(), [&](const PixelRect& r) {
+                        return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                    });
+                    ASSERT_TRUE(isHeld) << m.name << ", step " << step << ": " << x << "," << y << " changed";
+                }
+            }
+            for (const PixelRect& r : pixels) {
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= m.width &&
+                            r.y + r.height <= m.height)
+                    << m.name << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+            }
+            before = std::move(after);
+        }
+    }
+}
+
 TEST(X11IncrementalFrameTest, ChangedAreasNameWhatChangedOrEverything) {
     Scene before;
     before.layers = {{1, {0, 0, 100, 100}, true}, {2, {50, 50, 100, 100}, true}, {3, {300, 0, 50, 50}, false}};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include <xcb/composite.h>
@@ -383,9 +384,10 @@ void X11CaptureSession::composeFrame() {
     pool_.setCapacity(std::size_t(std::max(configuration_.queueDepth, 1)) + 3);
     X11FramePool::Buffer buffer = pool_.take(composition_.width, composition_.height);
     const auto changes = buffer.shows ? changedAreas(*buffer.shows, composition_) : std::nullopt;
-    compositeInto(*buffer.image, sources_, area, configuration_.backgroundColor,
-                  configuration_.preservesAspectRatio.value_or(false), cursor ? &*cursor : nullptr,
-                  changes ? &*changes : nullptr);
+    const bool preservesAspect = configuration_.preservesAspectRatio.value_or(false);
+    compositeInto(*buffer.image, sources_, area, configuration_.backgroundColor, preservesAspect,
+                  cursor ? &*cursor : nullptr, changes ? &*changes : nullptr);
+    noteChangesSinceLastFrame(*buffer.image, area, preservesAspect);
     SharedImage image = pool_.publish(std::move(buffer), composition_);
     if (!deliver(image, FrameStatus::complete)) {
         hasChange_ = true;
@@ -393,6 +395,19 @@ void X11CaptureSession::composeFrame() {
     }
     lastImage_ = std::move(image);
     lastComposition_ = composition_;
+}
+
+void X11CaptureSession::noteChangesSinceLastFrame(Image& image, const Rect& area, bool preservesAspect) {
+    // Numbered across every stream of the process, so a frame is never taken for another's successor.
+    static std::atomic<std::uint64_t> lastSerial{0};
+    image.serial = ++lastSerial;
+    image.previousSerial = 0;
+    image.changedSincePrevious.clear();
+    if (!lastImage_ || !lastComposition_) return;
+    const auto since = changedAreas(*lastComposition_, composition_);
+    if (!since) return;
+    image.previousSerial = lastImage_->serial;
+    image.changedSincePrevious = destinationAreas(*since, area, image.width, image.height, preservesAspect);
 }
 
 bool X11CaptureSession::canDeliver() {

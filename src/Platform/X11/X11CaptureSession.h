@@ -52,6 +52,8 @@ private:
     bool takeSettings();
     std::optional<Error> checkDisplay();
     void composeFrame();
+    // Numbers the frame and says where it differs from the last one delivered.
+    void noteChangesSinceLastFrame(Image& image, const Rect& area, bool preservesAspect);
     // False when a frame would not be taken now: too many in flight, or the settings moved on.
     bool canDeliver();
     bool deliver(SharedImage image, FrameStatus status);

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Windows/FrameScaler.h"
+#include "Windows/FrameScaling.h"
+
+namespace qm {
+namespace {
+
+struct Result {
+    std::uint64_t ticket;
+    QImage scaled;
+    QRect changed;
+};
+
+// The scaler with its results queued for the test thread.
+class ScalerProbe {
+  public:
+    ScalerProbe()
+        : scaler_([this](std::uint64_t ticket, const Image*, QImage scaled, QRect changed) {
+              std::lock_guard lock(mutex_);
+              results_.push_back({ticket, std::move(scaled), changed});
+              ready_.notify_all();
+          }) {}
+    Result scale(SharedImage frame, QSize size) {
+        scaler_.submit(++ticket_, std::move(frame), size);
+        std::unique_lock lock(mutex_);
+        if (!ready_.wait_for(lock, std::chrono::seconds(5), [this] { return !results_.empty(); })) return {};
+        Result r = std::move(results_.front());
+        results_.pop_front();
+        return r;
+    }
+    FrameScaler& scaler() { return scaler_; }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Result> results_;
+    std::uint64_t ticket_ = 0;
+    FrameScaler scaler_;
+};
+
+// A picture in which every pixel differs from its neighbours, with `painted` rectangles in a colour
+// of their own.
+Image patterned(int width, int height, const std::vector<std::pair<PixelRect, std::uint32_t>>& painted) {
+    Image image = Image::make(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, 0xff000000u | ((std::uint32_t(x) * 7919u + std::uint32_t(y) * 104729u) & 0xffffffu));
+    for (const auto& [r, colour] : painted)
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) image.setPixel(x, y, colour);
+    return image;
+}
+
+std::string firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+// Each step is a frame: what it paints over the pattern, what it says of its predecessor, and whether
+// the test still holds the result before it, as a view still showing it does.
+TEST(FrameScalerTest, AFrameScaledWhereItChangedComesOutAsIfScaledWhole) {
+    struct Step {
+        const char* what;
+        std::vector<std::pair<PixelRect, std::uint32_t>> painted;
+        bool followsTheLastFrame;
+        bool holdsThePreviousResult;
+        QSize size;
+        bool expectsWhole;
+    };
+    const QSize shown(427, 241), other(300, 169);
+    const std::vector<Step> steps = {
+        {"the first frame", {}, false, false, shown, true},
+        {"a window repainted", {{{100, 60, 200, 90}, 0xffff0000u}}, true, false, shown, false},
+        {"another, while the last result is still shown", {{{100, 60, 200, 90}, 0xffff0000u}, {{500, 260, 120, 80}, 0xff00ff00u}},
+         true, true, shown, false},
+        {"the first one again", {{{100, 60, 200, 90}, 0xff0000ffu}, {{500, 260, 120, 80}, 0xff00ff00u}}, true, false, shown,
+         false},
+        {"both gone", {}, true, false, shown, false},
+        {"one at the edge", {{{0, 0, 640, 7}, 0xffffff00u}}, true, false, shown, false},
+        {"a frame that says nothing", {{{10, 10, 5, 5}, 0xff00ffffu}}, false, false, shown, true},
+        {"another size", {{{10, 10, 5, 5}, 0xff00ffffu}}, true, false, other, true},
+        {"back to the size shown", {{{10, 10, 5, 5}, 0xff00ffffu}}, true, false, shown, true},
+        {"a small change", {{{10, 10, 5, 5}, 0xff00ffffu}, {{600, 340, 40, 20}, 0xffff00ffu}}, true, false, shown, false},
+    };
+    ScalerProbe probe;
+    std::vector<std::pair<PixelRect, std::uint32_t>> previous;
+    std::uint64_t serial = 1000;
+    QImage held;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.what);
+        auto image = std::make_shared<Image>(patterned(640, 360, step.painted));
+        image->serial = ++serial;
+        if (step.followsTheLastFrame) {
+            image->previousSerial = serial - 1;
+            for (const auto& [r, colour] : previous) image->changedSincePrevious.push_back(r);
+            for (const auto& [r, colour] : step.painted) image->changedSincePrevious.push_back(r);
+        }
+        previous = step.painted;
+        const Result result = probe.scale(image, step.size);
+        ASSERT_FALSE(result.scaled.isNull());
+        const QImage whole = scaleFrame(*image, QRectF(0, 0, 640, 360), step.size).convertToFormat(result.scaled.format());
+        EXPECT_EQ(firstDifference(result.scaled, whole), "");
+        if (step.expectsWhole) {
+            EXPECT_EQ(result.changed, QRect(QPoint(0, 0), step.size));
+        } else {
+            EXPECT_LT(result.changed.width() * result.changed.height(), step.size.width() * step.size.height());
+        }
+        const bool isNextHolding = i + 1 < steps.size() && steps[i + 1].holdsThePreviousResult;
+        held = isNextHolding ? result.scaled : QImage();
+    }
+}
+
+TEST(FrameScalerTest, AfterForgettingTheNextFrameIsScaledWhole) {
+    ScalerProbe probe;
+    auto first = std::make_shared<Image>(patterned(64, 36, {}));
+    first->serial = 1;
+    ASSERT_FALSE(probe.scale(first, QSize(32, 18)).scaled.isNull());
+    probe.scaler().forget();
+    auto second = std::make_shared<Image>(patterned(64, 36, {{{0, 0, 64, 36}, 0xff123456u}}));
+    second->serial = 2;
+    second->previousSerial = 1;
+    second->changedSincePrevious = {{0, 0, 4, 4}};  // says less than changed: only a whole scaling is right now
+    const Result result = probe.scale(second, QSize(32, 18));
+    EXPECT_EQ(result.changed, QRect(0, 0, 32, 18));
+    EXPECT_EQ(firstDifference(result.scaled, scaleFrame(*second, QRectF(0, 0, 64, 36), QSize(32, 18))
+                                                 .convertToFormat(result.scaled.format())),
+              "");
+}
+
+}  // namespace
+}  // namespace qm
