@@ -24,10 +24,12 @@ QSize PreviewBadgeView::sizeHint() const {
 
 void PreviewBadgeView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    CardPainter::paintCapsule(painter, QRectF(rect()), Theme::withOpacity(Theme::color(ThemeColor::blue, true), 0.7));
-    painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, kText);
+    cache_.draw(painter, *this, [this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        CardPainter::paintCapsule(p, QRectF(rect()), Theme::withOpacity(Theme::color(ThemeColor::blue, true), 0.7));
+        p.setPen(Qt::white);
+        p.drawText(rect(), Qt::AlignCenter, kText);
+    });
 }
 
 }  // namespace qm

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "Windows/PaintCache.h"
+
 namespace qm {
 
 // The "PREVIEW" badge: bold white text on a translucent blue capsule.
@@ -13,6 +15,9 @@ class PreviewBadgeView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    PaintCache cache_;
 };
 
 }  // namespace qm

@@ -16,11 +16,16 @@ PreviewCameraButton::PreviewCameraButton(QWidget* parent) : QAbstractButton(pare
 void PreviewCameraButton::setShowsOn(bool on) {
     if (on == showsOn_) return;
     showsOn_ = on;
+    cache_.invalidate();
     update();
 }
 
 void PreviewCameraButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    cache_.draw(painter, *this, [this](QPainter& p) { paintButton(p); });
+}
+
+void PreviewCameraButton::paintButton(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(0.5, 0, 25, 25);
     // A soft shadow one point down.

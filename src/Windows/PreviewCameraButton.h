@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+#include "Windows/PaintCache.h"
+
 namespace qm {
 
 // The preview's round camera switch: a camera glyph on green while the overlay is on, slashed on red
@@ -19,7 +21,10 @@ class PreviewCameraButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void paintButton(QPainter& painter) const;
+
     bool showsOn_ = false;
+    PaintCache cache_;
 };
 
 }  // namespace qm
