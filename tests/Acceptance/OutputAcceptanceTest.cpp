@@ -2,8 +2,12 @@
 // applications change: the allow list, the block list, the program's own windows and Panic Hide.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include "AcceptanceDesktop.h"
@@ -19,10 +23,57 @@ constexpr auto kFirstFrame = 15s;
 constexpr auto kPerChange = 500ms;
 // Every round must make the deadline.
 #ifdef __SANITIZE_ADDRESS__
-constexpr long kBlankWithinMs = 1000;  // the sanitizer slows the program several times
+constexpr long kBlankWithinMs = 500;  // measured about 120 ms: the sanitizer slows the program several times
 #else
 constexpr long kBlankWithinMs = 250;
 #endif
+
+// The key tool started and connected before the clock starts, so a deadline counts from the key and
+// not from the start of a process, which a busy machine can make take a good part of it.
+class ReadyKeyTool {
+  public:
+    explicit ReadyKeyTool(const std::string& display) {
+        // Close-on-exec, so the tool holds no copy of the end it should see closed.
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return;
+        }
+        pid_ = spawnProcess({"xdotool", "-"}, {{"DISPLAY", display}}, in[0], out[1], -1);
+        close(in[0]);
+        close(out[1]);
+        commands_ = fdopen(in[1], "w");
+        answers_ = fdopen(out[0], "r");
+        // Reads commands as they come: an answer shows it is running and has the display.
+        char line[256];
+        isReady_ = pid_ > 0 && commands_ && answers_ && std::fputs("getmouselocation\n", commands_) >= 0 &&
+                   std::fflush(commands_) == 0 && std::fgets(line, sizeof line, answers_) != nullptr;
+    }
+    ~ReadyKeyTool() { finish(); }
+    bool isReady() const { return isReady_; }
+    // Sends the keys and waits for the tool to end; true when it ended well.
+    bool press(const std::string& keys) {
+        const bool sent = std::fputs(("key --clearmodifiers " + keys + "\n").c_str(), commands_) >= 0 &&
+                          std::fflush(commands_) == 0;
+        return finish() && sent;
+    }
+
+  private:
+    bool finish() {
+        if (commands_) std::fclose(std::exchange(commands_, nullptr));
+        if (answers_) std::fclose(std::exchange(answers_, nullptr));
+        int status = -1;
+        if (pid_ > 0) waitpid(std::exchange(pid_, -1), &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    pid_t pid_ = -1;
+    std::FILE* commands_ = nullptr;
+    std::FILE* answers_ = nullptr;
+    bool isReady_ = false;
+};
 
 class OutputAcceptance : public ::testing::TestWithParam<Manager> {
 protected:
@@ -169,10 +220,12 @@ TEST_P(OutputAcceptance, PanicHideBlanksAtOnceAndResumeBringsThePictureBack) {
     for (const auto& commands : changesWhileHidden) {
         SCOPED_TRACE(::testing::Message() << "round " << delays.size() + 1);
         ASSERT_TRUE(desktop->xdotool({"windowfocus", "--sync", std::to_string(desktop->controlWindow())}));
+        ReadyKeyTool keys(desktop->display());
+        ASSERT_TRUE(keys.isReady());
         const auto pressed = std::chrono::steady_clock::now();
-        ASSERT_TRUE(desktop->xdotool({"key", "--clearmodifiers", "ctrl+shift+h"}));
-        // From before the key tool starts until the first picture without a captured pixel has been read:
-        // the longest the output can have kept one.
+        ASSERT_TRUE(keys.press("ctrl+shift+h"));
+        // From the key until the first picture without a captured pixel has been read: the longest the
+        // output can have kept one.
         std::chrono::steady_clock::time_point read;
         const auto image = desktop->waitForOutput(
             [&](const RgbImage& i) {
