@@ -1,6 +1,9 @@
 // Frames on screen: 1920x1080 frames that change 60 times a second for 10 seconds, shown at once in
 // the Output window's content (1280x780) and in the preview panel (520x293), on the real views over
-// the core built on the fake platform. Run under scripts/with-xvfb. Prints name=value lines:
+// the core built on the fake platform. The frames are clear around their windows, as sanitized output
+// is, so the canvas shows there: `bench_output_paint [black|white|image]` (black when not given). Run
+// under scripts/with-xvfb. Prints name=value lines:
+//   canvas                             the canvas the frames were shown on
 //   output_fps, preview_fps            distinct frames painted per second in each view
 //   paint_main_thread_cpu_ms           main-thread CPU per frame for both views together (median)
 //   paint_main_thread_ms_p99           main-thread busy wall time per frame, event handling and the
@@ -8,6 +11,8 @@
 //   frame_age_ms_p99                   from a frame's making to its paint, both views (99th percentile)
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
@@ -28,16 +33,17 @@
 #include "Platform/Fake/FakeCameraCaptureService.h"
 #include "Platform/Fake/FakeCaptureService.h"
 #include "Platform/Fake/FakeDesktop.h"
-#include "Platform/Fake/FakeImageLoader.h"
 #include "Platform/Fake/FakeMouse.h"
 #include "Platform/Fake/FakePermissionProbe.h"
 #include "Platform/Fake/FakeScreens.h"
 #include "Platform/Fake/FakeSettingsOpener.h"
 #include "Platform/PosixFileSystem.h"
+#include "Platform/Qt/QtImageLoader.h"
 #include "Platform/Qt/QtRunLoop.h"
 #include "Runtime/SerialQueue.h"
 #include "Runtime/WallClock.h"
 #include "Services/OutputRenderer.h"
+#include "ViewModels/MainViewModel.h"
 #include "Windows/OutputRendererView.h"
 #include "Windows/OutputWindowView.h"
 #include "Windows/PreviewContentView.h"
@@ -68,15 +74,22 @@ double percentile(std::vector<double> values, double p) {
     return values[i];
 }
 
-// Frames with a bar that moves and a ground that changes shade, so every frame differs.
+// Frames with a bar that moves and a ground that changes shade, so every frame differs; the ground is
+// clear beside two shared windows, and half clear along their edges as a window's shadow is.
 std::vector<SharedImage> makeFrames(int count) {
     std::vector<SharedImage> frames;
+    const auto inWindow = [](int x, int y) {
+        return (x >= 120 && x < 1020 && y >= 90 && y < 800) || (x >= 1100 && x < 1800 && y >= 300 && y < 1000);
+    };
     for (int i = 0; i < count; ++i) {
         auto image = Image::make(1920, 1080);
         const std::uint32_t ground = 0xff203040u + std::uint32_t(i * 0x000a0604);
         for (int y = 0; y < 1080; ++y)
-            for (int x = 0; x < 1920; ++x)
-                image.setPixel(x, y, (x / 40 + i) % 12 == 0 ? 0xffe0c020u : ground + std::uint32_t((y / 108) << 16));
+            for (int x = 0; x < 1920; ++x) {
+                std::uint32_t p = (x / 40 + i) % 12 == 0 ? 0xffe0c020u : ground + std::uint32_t((y / 108) << 16);
+                if (!inWindow(x, y)) p = inWindow(x - 12, y - 12) ? 0x60000000u : 0;
+                image.setPixel(x, y, p);
+            }
         frames.push_back(std::make_shared<const Image>(std::move(image)));
     }
     return frames;
@@ -108,6 +121,11 @@ class TimedApplication : public QApplication {
 
 int main(int argc, char** argv) {
     TimedApplication app(argc, argv);
+    const std::string canvas = argc > 1 ? argv[1] : "black";
+    if (canvas != "black" && canvas != "white" && canvas != "image") {
+        std::fprintf(stderr, "usage: %s [black|white|image]\n", argv[0]);
+        return 2;
+    }
     QtRunLoop loop;
     const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-output-" + std::to_string(::getpid()));
 
@@ -123,7 +141,7 @@ int main(int argc, char** argv) {
     platform.activator = std::make_shared<FakeApplicationActivator>();
     platform.settingsOpener = std::make_shared<FakeSettingsOpener>();
     platform.cameraService = std::make_shared<FakeCameraCaptureService>();
-    platform.imageLoader = std::make_shared<FakeImageLoader>();
+    platform.imageLoader = std::make_shared<QtImageLoader>();
     platform.fileSystem = std::make_shared<PosixFileSystem>(PosixFileSystem::Locations{folder / "data", folder / "tmp"});
     platform.wallClock = std::make_shared<SystemWallClock>();
     platform.collator = std::make_shared<IcuCollator>();
@@ -132,6 +150,25 @@ int main(int argc, char** argv) {
     platform.sampleQueue = std::make_shared<ThreadSerialQueue>("samples");
     platform.cameraQueue = std::make_shared<ThreadSerialQueue>("camera");
     auto environment = std::make_unique<AppEnvironment>(platform);
+    if (canvas == "white") environment->mainViewModel->setCanvasBackgroundMode(CanvasBackgroundMode::white);
+    if (canvas == "image") {
+        // A photo-like picture: a gradient with a few shapes, not one colour.
+        QImage picture(1600, 900, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 255 / 1600, y * 255 / 900, 140));
+        QPainter shapes(&picture);
+        shapes.setBrush(QColor(250, 240, 200));
+        for (int k = 0; k < 12; ++k) shapes.drawEllipse(QPoint(100 + k * 130, 200 + (k % 3) * 220), 60, 60);
+        shapes.end();
+        std::filesystem::create_directories(folder);
+        const auto path = folder / "canvas.png";
+        picture.save(QString::fromStdString(path.string()));
+        environment->mainViewModel->setCanvasBackgroundMode(CanvasBackgroundMode::customImage);
+        if (!environment->mainViewModel->importCanvasBackground(path)) {
+            std::fprintf(stderr, "the canvas image could not be imported\n");
+            return 1;
+        }
+    }
 
     auto* output = new OutputWindowView(loop, environment->outputViewModel);
     output->setWindowTitle(QStringLiteral("Quillomere Output"));
@@ -207,6 +244,7 @@ int main(int argc, char** argv) {
     if (producer.joinable()) producer.join();
 
     const double seconds = ms(measureEnd - measureStart) / 1000.0;
+    std::printf("canvas=%s\n", canvas.c_str());
     std::printf("output_fps=%.1f\n", outputCount.painted / seconds);
     std::printf("preview_fps=%.1f\n", previewCount.painted / seconds);
     std::printf("paint_main_thread_cpu_ms=%.2f\n", percentile(cpuPerFrame, 0.5));

@@ -55,31 +55,44 @@ QSize FrameDisplayLayer::deviceSize() const {
     return QSize(int(std::lround(r.width() * devicePixelRatio_)), int(std::lround(r.height() * devicePixelRatio_)));
 }
 
+FrameBackdrop FrameDisplayLayer::backdrop() const {
+    const QRect r = pixelRect();
+    return FrameBackdrop{canvasColor_, canvasImage_,
+                         QPoint(int(std::lround(r.x() * devicePixelRatio_)), int(std::lround(r.y() * devicePixelRatio_)))};
+}
+
 void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
     // A frame without a picture repeats the one shown.
     if (!buffer.image() || buffer.image()->width <= 0 || buffer.image()->height <= 0) return;
     frame_ = buffer.image();
     ++frameSerial_;
-    wrapped_ = wrapFrame(frame_, QImage::Format_RGB32);  // screen frames are opaque
+    wrapped_ = wrapFrame(frame_, QImage::Format_ARGB32_Premultiplied);
     wrapped_.setDevicePixelRatio(devicePixelRatio_);
     status_ = DisplayLayerStatus::rendering;
-    const QSize size = deviceSize();
-    if (size == QSize(frame_->width, frame_->height)) {
-        notify();  // shown at its own size: drawn straight from its memory
-    } else {
-        requestScaling();
-        notify(false);
-    }
+    // Even a frame shown at its own size goes through the scaler: its transparent pixels need the
+    // canvas below them.
+    requestScaling();
+    notify(false);
 }
 
 void FrameDisplayLayer::requestScaling() {
     const QSize size = deviceSize();
     if (!frame_ || size.isEmpty()) return;
-    if (requestedFrame_ == frameSerial_ && requestedSize_ == size) return;
+    FrameBackdrop wanted = backdrop();
+    if (requestedFrame_ == frameSerial_ && requestedSize_ == size && requestedBackdrop_ == wanted) return;
     requestedFrame_ = frameSerial_;
     requestedSize_ = size;
+    requestedBackdrop_ = wanted;
     const std::uint64_t ticket = ++nextTicket_;
-    scaler_->submit(ticket, frame_, size);
+    scaler_->submit(ticket, frame_, size, std::move(wanted));
+}
+
+void FrameDisplayLayer::setBackdrop(const QColor& color, const QImage& image) {
+    if (canvasColor_ == color && canvasImage_.cacheKey() == image.cacheKey()) return;
+    canvasColor_ = color;
+    canvasImage_ = image;
+    requestScaling();
+    notify(false);
 }
 
 void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed) {
@@ -108,6 +121,7 @@ void FrameDisplayLayer::flushAndRemoveImage() {
     scaled_ = QImage();
     scaledSource_ = nullptr;
     requestedFrame_ = 0;
+    requestedBackdrop_ = FrameBackdrop{};
     clearedBefore_ = nextTicket_;
     scaler_->forget();
     status_ = DisplayLayerStatus::unknown;
@@ -142,17 +156,20 @@ void FrameDisplayLayer::notify(bool repaint, std::optional<QRect> area) {
     changed_(repaint, points);
 }
 
+void FrameDisplayLayer::paintBackdrop(QPainter& painter, const QRectF& target) const {
+    painter.fillRect(target, canvasColor_);
+    if (canvasImage_.isNull()) return;
+    const QRectF frame = pixelRect();
+    painter.drawImage(target.topLeft() - frame.topLeft(), canvasImage_);
+}
+
 void FrameDisplayLayer::paint(QPainter& painter, const QRectF& target) const {
     paintedFrame_ = nullptr;
     if (!frame_ || target.isEmpty()) return;
     const QSize size = deviceSize();
     // Drawn at a point, not into a rectangle: the raster engine copies an image drawn at a point line
     // by line, while one drawn into a rectangle goes through its scaling loop even at the same size.
-    if (size == QSize(frame_->width, frame_->height)) {
-        painter.drawImage(target.topLeft(), wrapped_);
-        paintedFrame_ = frame_.get();
-        hasPaintedOtherwise_ = true;
-    } else if (scaled_.size() == size) {
+    if (scaled_.size() == size) {
         painter.drawImage(target.topLeft(), scaled_);
         paintedFrame_ = scaledSource_;
         hasPaintedOtherwise_ = false;
@@ -160,6 +177,7 @@ void FrameDisplayLayer::paint(QPainter& painter, const QRectF& target) const {
         hasPaintedOtherwise_ = true;
         // Only until the scaler delivers this size: after a resize, or before the first result.
         painter.save();
+        paintBackdrop(painter, target);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, wrapped_);
         painter.restore();

@@ -11,6 +11,7 @@
 
 #include "Platform/DisplayLayer.h"
 #include "Runtime/RunLoop.h"
+#include "Windows/FrameScaling.h"
 
 class QPainter;
 
@@ -19,7 +20,8 @@ namespace qm {
 class FrameScaler;
 
 // The display layer behind a frame view: keeps the newest frame and has it scaled, off the main
-// thread, to the size it is shown at, so a paint only copies pixels. A cleared layer paints nothing,
+// thread, to the size it is shown at and laid over the canvas below it (frames are transparent
+// wherever nothing is shared), so a paint only copies opaque pixels. A cleared layer paints nothing,
 // and a scaling still under way when it was cleared is thrown away, so no frame from before a clear
 // can come back. Main thread only, except the scaler's own thread.
 class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_from_this<FrameDisplayLayer> {
@@ -43,6 +45,9 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
 
     // The view's size in points and its device pixel ratio.
     void setBounds(QSizeF size, qreal devicePixelRatio);
+    // The canvas the frame is shown on: its colour, and its image as the host view shows it, in
+    // device pixels over the whole view (null for none).
+    void setBackdrop(const QColor& color, const QImage& image);
     // Runs after every change of where the frame sits or what the layer shows; repaint is false when
     // only a newer frame is waiting for its scaling, so the view repaints once the scaled image is in.
     // area, in points within the frame, is all that needs painting again when given.
@@ -65,6 +70,8 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
   private:
     explicit FrameDisplayLayer(RunLoop& loop);
     QSize deviceSize() const;
+    FrameBackdrop backdrop() const;
+    void paintBackdrop(QPainter& painter, const QRectF& target) const;
     void requestScaling();
     void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed);
     void notify(bool repaint = true, std::optional<QRect> area = std::nullopt);
@@ -88,6 +95,9 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     std::uint64_t frameSerial_ = 0;
     std::uint64_t requestedFrame_ = 0;
     QSize requestedSize_;
+    FrameBackdrop requestedBackdrop_;
+    QColor canvasColor_ = Qt::black;
+    QImage canvasImage_;
     QImage scaled_;
     const Image* scaledSource_ = nullptr;
     mutable const Image* paintedFrame_ = nullptr;

@@ -48,10 +48,10 @@ FrameScaler::~FrameScaler() {
     worker_.join();
 }
 
-void FrameScaler::submit(std::uint64_t ticket, SharedImage frame, QSize size) {
+void FrameScaler::submit(std::uint64_t ticket, SharedImage frame, QSize size, FrameBackdrop backdrop) {
     {
         std::lock_guard lock(mutex_);
-        Job job{ticket, frame, size, frame->previousSerial, frame->changedSincePrevious};
+        Job job{ticket, frame, size, std::move(backdrop), frame->previousSerial, frame->changedSincePrevious};
         if (pending_) {
             // The waiting request is dropped: its changes count towards this one when this frame follows it.
             const bool follows = frame->previousSerial != 0 && frame->previousSerial == pending_->frame->serial &&
@@ -96,14 +96,15 @@ std::optional<QRect> FrameScaler::scale(const Job& job) {
     const Image& image = *job.frame;
     const QSize size = job.size;
     if (size.isEmpty() || image.width <= 0 || image.height <= 0) return std::nullopt;
-    const bool chained = job.baseSerial != 0 && job.baseSerial == frontSerial_ && front_.size() == size;
+    const bool chained =
+        job.baseSerial != 0 && job.baseSerial == frontSerial_ && front_.size() == size && job.backdrop == frontBackdrop_;
     // back_ may be drawn into only once nobody else holds it; the fence orders the last holder's
     // reads, which its release of the image published, before the writes below.
     bool isBackFree = !back_.isNull() && back_.size() == size && back_.isDetached();
     if (isBackFree) std::atomic_thread_fence(std::memory_order_acquire);
     if (!isBackFree) {
-        // Screen frames are opaque (the capture composites onto the canvas); as RGB32 the view that
-        // claims an opaque paint can never leave a half-transparent pixel over stale content.
+        // Laid over the canvas the result is opaque; as RGB32 the view that claims an opaque paint can
+        // never leave a half-transparent pixel over stale content.
         back_ = QImage(size, QImage::Format_RGB32);
         if (back_.isNull()) return std::nullopt;
         backSerial_ = 0;
@@ -113,20 +114,20 @@ std::optional<QRect> FrameScaler::scale(const Job& job) {
     bool drawn = false;
     if (chained) {
         changes = targetAreas(job.changes, QSize(image.width, image.height), size);
-        if (isBackFree && backSerial_ != 0 && frontChanges_) {
+        if (isBackFree && backSerial_ != 0 && frontChanges_ && backBackdrop_ == job.backdrop) {
             // back_ shows the frame before front_'s: what changed since then, and since front_, each
             // pixel drawn once.
             QRegion region;
             for (const QRect& r : *frontChanges_) region += r;
             for (const QRect& r : *changes) region += r;
             const std::vector<QRect> areas(region.begin(), region.end());
-            drawn = scaleFrameInto(image, back_, &areas);
+            drawn = composeFrameInto(image, back_, job.backdrop, &areas);
         } else {
             std::memcpy(back_.bits(), front_.constBits(), std::size_t(front_.sizeInBytes()));
-            drawn = scaleFrameInto(image, back_, &*changes);
+            drawn = composeFrameInto(image, back_, job.backdrop, &*changes);
         }
     } else {
-        drawn = scaleFrameInto(image, back_);
+        drawn = composeFrameInto(image, back_, job.backdrop);
     }
     if (!drawn) {
         back_ = QImage();
@@ -136,6 +137,7 @@ std::optional<QRect> FrameScaler::scale(const Job& job) {
     std::swap(front_, back_);
     backSerial_ = frontSerial_;
     frontSerial_ = image.serial;
+    backBackdrop_ = std::exchange(frontBackdrop_, job.backdrop);
     frontChanges_ = changes;
     if (!changes) return QRect(QPoint(0, 0), size);
     return bounds(*changes);  // empty when the picture is the same

@@ -12,17 +12,18 @@
 #include <vector>
 
 #include "Platform/Image.h"
+#include "Windows/FrameScaling.h"
 
 namespace qm {
 
-// One worker thread that scales frames to the size they are shown at, so the main thread only draws
-// images it does not have to scale. The newest request wins: one still waiting when another comes is
+// One worker thread that scales frames to the size they are shown at and lays them over the canvas
+// they are shown on, so the main thread only draws opaque images it does not have to scale. The newest request wins: one still waiting when another comes is
 // dropped. The result is handed to the callback on the worker thread.
 //
 // A frame that says where it differs from the frame scaled before it is scaled only there, into a
 // second image kept for it, once that image is no longer held by anyone else: the rest of the picture
 // is still right. A frame that says nothing, or whose predecessor is not the last one scaled, is
-// scaled whole.
+// scaled whole, and so is a frame over another backdrop than the last one's.
 class FrameScaler {
   public:
     // source identifies the frame that was scaled; it may be gone by then. changed is the part of
@@ -35,7 +36,7 @@ class FrameScaler {
     // Waits for a scaling under way; a waiting request is dropped.
     ~FrameScaler();
 
-    void submit(std::uint64_t ticket, SharedImage frame, QSize size);
+    void submit(std::uint64_t ticket, SharedImage frame, QSize size, FrameBackdrop backdrop = {});
     // The next frame is scaled whole, whatever it says of its predecessor.
     void forget();
 
@@ -44,6 +45,7 @@ class FrameScaler {
         std::uint64_t ticket = 0;
         SharedImage frame;
         QSize size;
+        FrameBackdrop backdrop;
         // The frame the changes are counted from, and the changes since then; 0: unknown.
         std::uint64_t baseSerial = 0;
         std::vector<PixelRect> changes;
@@ -62,6 +64,7 @@ class FrameScaler {
     // Worker thread only. front_ is the last result; back_ the one before it, reused once free.
     QImage front_, back_;
     std::uint64_t frontSerial_ = 0, backSerial_ = 0;
+    FrameBackdrop frontBackdrop_, backBackdrop_;
     // Where front_ differs from back_; none when not known.
     std::optional<std::vector<QRect>> frontChanges_;
     std::thread worker_;

@@ -18,13 +18,15 @@ using PixmanImage = std::unique_ptr<pixman_image_t, PixmanImageDeleter>;
 
 namespace {
 
-bool scaleOnto(const Image& image, const QRectF& source, QImage& result, bool mirrored, const std::vector<QRect>* areas) {
+bool scaleOnto(const Image& image, const QRectF& source, QImage& result, bool mirrored, const std::vector<QRect>* areas,
+               const FrameBackdrop* backdrop = nullptr) {
     const QSize size = result.size();
     // pixman only reads a source image; its interface takes the bits without const.
     PixmanImage src(pixman_image_create_bits(
         PIXMAN_a8r8g8b8, image.width, image.height,
         reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.data())), image.bytesPerRow));
-    PixmanImage dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, size.width(), size.height(),
+    // Over a backdrop the result is opaque: as x8r8g8b8 pixman counts its alpha as one.
+    PixmanImage dst(pixman_image_create_bits(backdrop ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, size.width(), size.height(),
                                              reinterpret_cast<std::uint32_t*>(result.bits()),
                                              int(result.bytesPerLine())));
     if (!src || !dst) return false;
@@ -40,16 +42,43 @@ bool scaleOnto(const Image& image, const QRectF& source, QImage& result, bool mi
     pixman_image_set_transform(src.get(), &transform);
     pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    PixmanImage canvas;
+    pixman_color_t fill{};
+    if (backdrop) {
+        const QColor c = backdrop->color;
+        fill = pixman_color_t{std::uint16_t(c.red() * 257), std::uint16_t(c.green() * 257),
+                              std::uint16_t(c.blue() * 257), 0xffff};
+        const QImage& picture = backdrop->image;
+        if (!picture.isNull() && (picture.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  picture.format() == QImage::Format_RGB32)) {
+            canvas.reset(pixman_image_create_bits(
+                picture.format() == QImage::Format_RGB32 ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, picture.width(),
+                picture.height(), reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(picture.constBits())),
+                int(picture.bytesPerLine())));
+        }
+    }
+    const auto draw = [&](const QRect& r) {
+        if (!backdrop) {
+            pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), r.x(), r.y(), 0, 0, r.x(), r.y(),
+                                     r.width(), r.height());
+            return;
+        }
+        // Every pixel of the area is laid anew, so an area drawn twice comes out the same.
+        const pixman_box32_t box{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, dst.get(), &fill, 1, &box);
+        if (canvas)
+            pixman_image_composite32(PIXMAN_OP_OVER, canvas.get(), nullptr, dst.get(), r.x() + backdrop->offset.x(),
+                                     r.y() + backdrop->offset.y(), 0, 0, r.x(), r.y(), r.width(), r.height());
+        pixman_image_composite32(PIXMAN_OP_OVER, src.get(), nullptr, dst.get(), r.x(), r.y(), 0, 0, r.x(), r.y(),
+                                 r.width(), r.height());
+    };
     if (!areas) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, size.width(),
-                                 size.height());
+        draw(result.rect());
         return true;
     }
     for (const QRect& area : *areas) {
         const QRect r = area.intersected(result.rect());
-        if (r.isEmpty()) continue;
-        pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), r.x(), r.y(), 0, 0, r.x(), r.y(),
-                                 r.width(), r.height());
+        if (!r.isEmpty()) draw(r);
     }
     return true;
 }
@@ -66,6 +95,12 @@ QImage scaleFrame(const Image& image, const QRectF& source, QSize size, bool mir
 bool scaleFrameInto(const Image& image, QImage& target, const std::vector<QRect>* areas) {
     if (target.isNull() || image.width <= 0 || image.height <= 0) return false;
     return scaleOnto(image, QRectF(0, 0, image.width, image.height), target, false, areas);
+}
+
+bool composeFrameInto(const Image& image, QImage& target, const FrameBackdrop& backdrop,
+                      const std::vector<QRect>* areas) {
+    if (target.isNull() || image.width <= 0 || image.height <= 0) return false;
+    return scaleOnto(image, QRectF(0, 0, image.width, image.height), target, false, areas, &backdrop);
 }
 
 QImage scaleToFill(const Image& image, QSize size, bool mirrored) {

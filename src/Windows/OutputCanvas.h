@@ -22,6 +22,10 @@ class OutputCanvas {
     void resize(QSize size, qreal ratio);
     void paint(QPainter& painter, const QRegion& region) const;
 
+    const QColor& color() const { return color_; }
+    // The image as the view shows it, in device pixels over the whole view; null without one.
+    const QImage& scaledImage() const { return scaled_; }
+
   private:
     void scale();
 

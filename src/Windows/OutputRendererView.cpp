@@ -17,6 +17,10 @@ OutputRendererView::~OutputRendererView() { renderer_->detach(displayView_->disp
 
 void OutputRendererView::refresh() { renderer_->attach(displayView_->displayLayer()); }
 
+void OutputRendererView::setBackdrop(const QColor& color, const QImage& image) {
+    displayView_->displayLayer()->setBackdrop(color, image);
+}
+
 void OutputRendererView::resizeEvent(QResizeEvent*) { displayView_->setHostSize(size()); }
 
 }  // namespace qm

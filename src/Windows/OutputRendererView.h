@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <memory>
 
@@ -23,6 +25,9 @@ class OutputRendererView : public QWidget {
     ~OutputRendererView() override;
 
     void refresh();
+    // The canvas below the frames, which shows through their transparent pixels (see
+    // FrameDisplayLayer::setBackdrop).
+    void setBackdrop(const QColor& color, const QImage& image);
     SampleBufferDisplayView& displayView() const { return *displayView_; }
 
   protected:

@@ -62,7 +62,10 @@ OutputWindowView::OutputWindowView(RunLoop& loop, std::shared_ptr<OutputViewMode
 OutputWindowView::~OutputWindowView() = default;
 
 void OutputWindowView::sync() {
-    if (canvas_.set(viewModel_->canvasBackgroundColor().get(), viewModel_->canvasBackgroundImage().get())) update();
+    if (canvas_.set(viewModel_->canvasBackgroundColor().get(), viewModel_->canvasBackgroundImage().get())) {
+        frames_->setBackdrop(canvas_.color(), canvas_.scaledImage());
+        update();
+    }
     syncFrames();
     syncCamera();
     syncCard();
@@ -111,9 +114,11 @@ void OutputWindowView::restack() {
 }
 
 void OutputWindowView::resizeEvent(QResizeEvent*) {
+    // The canvas first, so the frames are laid over the canvas of their new size at once.
+    canvas_.resize(size(), devicePixelRatioF());
+    frames_->setBackdrop(canvas_.color(), canvas_.scaledImage());
     frames_->setGeometry(rect());
     border_->setGeometry(rect());
-    canvas_.resize(size(), devicePixelRatioF());
     syncCamera();
     if (card_->isVisibleTo(this)) card_->place();
 }

@@ -91,7 +91,10 @@ void PreviewContentView::toggleCameraOverlay() {
 }
 
 void PreviewContentView::sync() {
-    if (canvas_.set(viewModel_->canvasBackgroundColor().get(), viewModel_->canvasBackgroundImage().get())) update();
+    if (canvas_.set(viewModel_->canvasBackgroundColor().get(), viewModel_->canvasBackgroundImage().get())) {
+        frames_->setBackdrop(canvas_.color(), canvas_.scaledImage());
+        update();
+    }
     frames_->refresh();
     frames_->setVisible(viewModel_->showsFrames());
     syncCamera();
@@ -173,8 +176,10 @@ void PreviewContentView::layOut() {
 }
 
 void PreviewContentView::resizeEvent(QResizeEvent*) {
-    frames_->setGeometry(rect());
+    // The canvas first, so the frames are laid over the canvas of their new size at once.
     canvas_.resize(size(), devicePixelRatioF());
+    frames_->setBackdrop(canvas_.color(), canvas_.scaledImage());
+    frames_->setGeometry(rect());
     syncCamera();
     if (card_->isVisibleTo(this)) card_->place();
     layOut();

@@ -139,7 +139,7 @@ TEST_F(FrameDisplayViewTest, AClearedLayerPaintsNothingAndNoScalingFromBeforeThe
     EXPECT_TRUE(near(pixelAt(render(host), 640, 390), Qt::blue));
 }
 
-TEST_F(FrameDisplayViewTest, AFrameAtItsShownSizeIsDrawnFromItsOwnMemory) {
+TEST_F(FrameDisplayViewTest, AFrameAtItsShownSizeIsShownPixelForPixel) {
     auto* view = addView();
     const auto frame = solidFrame(0xff00ff00u, 1280, 720);
     renderer->enqueue(buffer(frame));
@@ -147,7 +147,7 @@ TEST_F(FrameDisplayViewTest, AFrameAtItsShownSizeIsDrawnFromItsOwnMemory) {
     const QImage image = render(host);
     EXPECT_EQ(view->displayView().displayLayer()->paintedFrame(), frame.get());
     EXPECT_EQ(pixelAt(image, 640, 390), QColor(Qt::green));
-    // The frame's memory is kept by what shows it, not copied.
+    // The frame is kept by what shows it.
     EXPECT_GT(frame.use_count(), 1);
 }
 

@@ -28,8 +28,8 @@ class ScalerProbe {
               results_.push_back({ticket, std::move(scaled), changed});
               ready_.notify_all();
           }) {}
-    Result scale(SharedImage frame, QSize size) {
-        scaler_.submit(++ticket_, std::move(frame), size);
+    Result scale(SharedImage frame, QSize size, FrameBackdrop backdrop = {}) {
+        scaler_.submit(++ticket_, std::move(frame), size, std::move(backdrop));
         std::unique_lock lock(mutex_);
         if (!ready_.wait_for(lock, std::chrono::seconds(5), [this] { return !results_.empty(); })) return {};
         Result r = std::move(results_.front());
@@ -119,6 +119,62 @@ TEST(FrameScalerTest, AFrameScaledWhereItChangedComesOutAsIfScaledWhole) {
         const bool isNextHolding = i + 1 < steps.size() && steps[i + 1].holdsThePreviousResult;
         held = isNextHolding ? result.scaled : QImage();
     }
+}
+
+// Sanitized frames are transparent wherever nothing is shared: the result is the frame laid over the
+// canvas, also where only a part was drawn again and a pixel went from opaque to clear, and a new
+// canvas (colour, image or where the frame sits on it) lays the whole frame again.
+TEST(FrameScalerTest, OverTheCanvasAFrameComesOutAsIfComposedWhole) {
+    QImage picture(500, 300, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, y < 150 ? qRgb(20, 40, 200) : qPremultiply(qRgba(240, 220, 30, x < 250 ? 255 : 128)));
+    const FrameBackdrop white{Qt::white, {}, {}}, overImage{Qt::darkGreen, picture, {30, 20}},
+        shifted{Qt::darkGreen, picture, {0, 40}};
+    struct Step {
+        const char* what;
+        std::vector<std::pair<PixelRect, std::uint32_t>> painted;
+        const FrameBackdrop* backdrop;
+        bool expectsWhole;
+    };
+    const std::vector<Step> steps = {
+        {"a clear frame with a window", {{{0, 0, 640, 360}, 0}, {{100, 60, 200, 90}, 0xffff0000u}}, &white, true},
+        {"half of the window turns half clear",
+         {{{0, 0, 640, 360}, 0}, {{100, 60, 100, 90}, 0x80800000u}, {{200, 60, 100, 90}, 0xffff0000u}}, &white, false},
+        {"the window goes, another comes", {{{0, 0, 640, 360}, 0}, {{400, 200, 120, 80}, 0xff00ff00u}}, &white, false},
+        {"the same on an image", {{{0, 0, 640, 360}, 0}, {{400, 200, 120, 80}, 0xff00ff00u}}, &overImage, true},
+        {"a change on the image", {{{0, 0, 640, 360}, 0}, {{400, 200, 60, 80}, 0x40004000u}}, &overImage, false},
+        {"the frame moved on the image", {{{0, 0, 640, 360}, 0}, {{400, 200, 60, 80}, 0x40004000u}}, &shifted, true},
+    };
+    ScalerProbe probe;
+    const QSize shown(427, 241);
+    std::vector<std::pair<PixelRect, std::uint32_t>> previous;
+    std::uint64_t serial = 5000;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        auto image = std::make_shared<Image>(patterned(640, 360, step.painted));
+        image->serial = ++serial;
+        image->previousSerial = serial - 1;
+        for (const auto& [r, colour] : previous) image->changedSincePrevious.push_back(r);
+        for (const auto& [r, colour] : step.painted)
+            if (r.width < 640) image->changedSincePrevious.push_back(r);
+        previous = {};
+        for (const auto& p : step.painted)
+            if (p.first.width < 640) previous.push_back(p);
+        const Result result = probe.scale(image, shown, *step.backdrop);
+        ASSERT_FALSE(result.scaled.isNull());
+        QImage whole(shown, QImage::Format_RGB32);
+        ASSERT_TRUE(composeFrameInto(*image, whole, *step.backdrop));
+        EXPECT_EQ(firstDifference(result.scaled, whole), "");
+        EXPECT_EQ(result.changed == QRect(QPoint(0, 0), shown), step.expectsWhole);
+    }
+    // Where the frame is clear the canvas shows, where half clear a blend of both.
+    auto clear = std::make_shared<Image>(patterned(640, 360, {{{0, 0, 640, 360}, 0}, {{0, 0, 320, 360}, 0x80800000u}}));
+    clear->serial = ++serial;
+    const QImage onImage = probe.scale(clear, QSize(640, 360), FrameBackdrop{Qt::darkGreen, picture, {0, 0}}).scaled;
+    EXPECT_EQ(QColor(onImage.pixel(400, 50)), QColor(20, 40, 200));
+    EXPECT_EQ(QColor(onImage.pixel(200, 200)), QColor(128 + 240 / 2, 220 / 2, 30 / 2));
+    EXPECT_EQ(QColor(onImage.pixel(600, 50)), QColor(Qt::darkGreen));
 }
 
 TEST(FrameScalerTest, AfterForgettingTheNextFrameIsScaledWhole) {

@@ -152,6 +152,45 @@ TEST_F(OutputWindowViewTest, CardTextIsDarkOnAWhiteCanvasAndLightOnABlackOne) {
     }
 }
 
+// Sanitized frames are clear wherever nothing shared is: the canvas shows there, around the shared
+// window, inside the frame's own rectangle as well as beside it.
+TEST_F(OutputWindowViewTest, TheCanvasShowsAroundTheSharedWindows) {
+    core.addSampleDesktop();
+    launch();
+    allowEditor();
+    ASSERT_TRUE(core.deliverFrame());
+    settle(core.loop);
+    struct Case {
+        CanvasBackgroundMode mode;
+        QColor canvas;
+    };
+    for (const Case& c : std::vector<Case>{{CanvasBackgroundMode::white, Qt::white},
+                                           {CanvasBackgroundMode::gray, QColor::fromRgbF(0.22f, 0.22f, 0.22f)},
+                                           {CanvasBackgroundMode::black, Qt::black}}) {
+        SCOPED_TRACE(std::string(toString(c.mode)));
+        core.mainViewModel->setCanvasBackgroundMode(c.mode);
+        step();
+        ASSERT_TRUE(core.deliverFrame());
+        const QRect frame = view->framesView()->displayView().geometry();
+        ASSERT_FALSE(frame.isEmpty());
+        std::size_t canvas = 0, total = 0;
+        const bool settled = settleUntil(core.loop, [&] {
+            // Once the scaler delivered: the paint before it stretches the frame itself.
+            if (view->framesView()->displayView().displayLayer()->scaledSize() != frame.size() ||
+                !showsWindow(CoreFixture::kBudget))
+                return false;
+            const QImage image = render(*view);
+            canvas = total = 0;
+            for (int y = frame.top() + 4; y < frame.bottom() - 4; y += 4)
+                for (int x = frame.left() + 4; x < frame.right() - 4; x += 4, ++total)
+                    canvas += near(pixelAt(image, x, y), c.canvas, 1);
+            return canvas * 4 > total;
+        });
+        EXPECT_TRUE(settled) << canvas << " of " << total << " pixels of the frame show the canvas";
+        test::saveScreenshot(render(*view), ("output-window-canvas-" + std::string(toString(c.mode))).c_str());
+    }
+}
+
 // A 1920 x 1080 display, so the window's numbers are the layout's own.
 class OutputWindowCameraTest : public OutputWindowViewTest {
   protected:

@@ -12,6 +12,7 @@
 #include "Windows/PresetChipButton.h"
 #include "Windows/PreviewCameraButton.h"
 #include "Windows/PreviewContentView.h"
+#include "Windows/SampleBufferDisplayView.h"
 #include "Windows/StatusCardView.h"
 
 namespace qm {
@@ -133,6 +134,39 @@ TEST_F(PreviewContentViewTest, ChipsForSavedPresetsOnlyWithTheActiveLook) {
     settle(core.loop);
     EXPECT_EQ(view->presetChips().size(), 2u);
     EXPECT_EQ(view->presetChips()[1], chip);  // the presets' order: the first built-in comes first
+}
+
+// As in the Output window: around the shared window the canvas shows, not black.
+TEST_F(PreviewContentViewTest, TheCanvasShowsAroundTheSharedWindows) {
+    core.addSampleDesktop();
+    launch();
+    auto& model = *core.mainViewModel;
+    for (const auto& app : model.appListViewModel().applications().get()) {
+        if (app.identity != CoreFixture::editor()) continue;
+        VisibilityPolicy policy = model.policy().get();
+        policy.setApplication(app.identity, model.windowIdentities(app), true);
+        model.policy().set(policy);
+    }
+    model.setCanvasBackgroundMode(CanvasBackgroundMode::white);
+    model.scheduleCaptureUpdate();
+    step();
+    ASSERT_TRUE(core.deliverFrame());
+    std::size_t white = 0, total = 0;
+    const bool settled = test::settleUntil(core.loop, [&] {
+        const QRect frame = view->framesView()->displayView().geometry();
+        // Once the scaler delivered: the paint before it stretches the frame itself.
+        if (!view->framesView()->displayView().isVisible() || frame.isEmpty() ||
+            view->framesView()->displayView().displayLayer()->scaledSize() != frame.size())
+            return false;
+        const QImage image = render(*view);
+        white = total = 0;
+        for (int y = frame.top() + 2; y < frame.bottom() - 2; y += 2)
+            for (int x = frame.left() + 2; x < frame.right() - 2; x += 2, ++total)
+                white += near(pixelAt(image, x, y), Qt::white, 1);
+        return white * 4 > total;
+    });
+    EXPECT_TRUE(settled) << white << " of " << total << " pixels of the frame show the canvas";
+    test::saveScreenshot(render(*view), "preview-canvas-white");
 }
 
 TEST_F(PreviewContentViewTest, TheCardAlwaysShowsTheSameSymbolAndFramesShowScaledDown) {
