@@ -20,10 +20,6 @@
 
 namespace qm {
 
-namespace {
-
-}  // namespace
-
 OutputWindowView::OutputWindowView(RunLoop& loop, std::shared_ptr<OutputViewModel> viewModel, QWidget* parent)
     : QWidget(parent), loop_(&loop), viewModel_(std::move(viewModel)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -121,6 +117,11 @@ void OutputWindowView::resizeEvent(QResizeEvent*) {
     border_->setGeometry(rect());
     syncCamera();
     if (card_->isVisibleTo(this)) card_->place();
+}
+
+void OutputWindowView::showEvent(QShowEvent*) {
+    // The window that is shared: its pixels must be whole for a reader that starts at any moment.
+    pixmapKeeper_.keep(*window());
 }
 
 void OutputWindowView::paintEvent(QPaintEvent* event) {

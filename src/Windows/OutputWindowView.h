@@ -7,6 +7,7 @@
 #include "Platform/Image.h"
 #include "Runtime/RunLoop.h"
 #include "Windows/OutputCanvas.h"
+#include "Windows/WindowPixmapKeeper.h"
 
 namespace qm {
 
@@ -36,6 +37,7 @@ class OutputWindowView : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void sync();
@@ -53,6 +55,7 @@ class OutputWindowView : public QWidget {
     CameraOverlayView* camera_ = nullptr;
     StatusCardView* card_ = nullptr;
     OutputFrameOverlay* border_ = nullptr;
+    WindowPixmapKeeper pixmapKeeper_;
 };
 
 }  // namespace qm

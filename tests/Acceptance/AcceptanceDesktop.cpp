@@ -32,9 +32,12 @@ std::string currentTestName() {
     return name;
 }
 
-std::unique_ptr<AcceptanceDesktop> AcceptanceDesktop::start(Manager manager, std::string& why) {
+std::unique_ptr<AcceptanceDesktop> AcceptanceDesktop::start(Manager manager, std::string& why,
+                                                            const std::vector<std::string>& serverArguments) {
     std::unique_ptr<AcceptanceDesktop> desktop(new AcceptanceDesktop());
-    desktop->server_ = XvfbServer::start({"+extension", "Composite", "+extension", "DAMAGE", "+extension", "RANDR"});
+    std::vector<std::string> arguments = {"+extension", "Composite", "+extension", "DAMAGE", "+extension", "RANDR"};
+    arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+    desktop->server_ = XvfbServer::start(arguments);
     if (!desktop->server_) {
         why = "Xvfb could not be started";
         return nullptr;

@@ -29,8 +29,10 @@ public:
     static constexpr char kControlTitle[] = "Quillomere";
     static constexpr char kOutputTitle[] = "Quillomere Output";
 
-    // Null, with the reason in `why`, when Xvfb or the window manager cannot run here.
-    static std::unique_ptr<AcceptanceDesktop> start(Manager manager, std::string& why);
+    // Null, with the reason in `why`, when Xvfb or the window manager cannot run here. The server's
+    // arguments come after the usual ones, so they can take an extension away again.
+    static std::unique_ptr<AcceptanceDesktop> start(Manager manager, std::string& why,
+                                                    const std::vector<std::string>& serverArguments = {});
 
     const std::string& display() const { return server_->display(); }
     DisplayProbe& probe() { return *probe_; }
