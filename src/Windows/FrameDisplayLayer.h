@@ -54,7 +54,8 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     using ChangeHandler = std::function<void(bool repaint, std::optional<QRectF> area)>;
     void setChangeHandler(ChangeHandler handler) { changed_ = std::move(handler); }
     // Draws the current frame into target, which is frameRect() as the view places it; nothing
-    // when the layer holds no frame. The background is not painted: the renderer keeps it clear.
+    // when the layer holds no frame. The layer's own background is not painted (the renderer keeps it
+    // clear); the canvas is, under the frame's transparent pixels.
     void paint(QPainter& painter, const QRectF& target) const;
 
     // The frame that the last paint drew; none when it drew no frame.
