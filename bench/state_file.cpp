@@ -1,5 +1,6 @@
-// What reading the state file at start costs: a real-sized file, a hostile file of tiny presets just
-// under the size limit, and a 63.6 MB file such as the older limit let through. Prints name=value lines:
+// What reading the state file at start costs: a real-sized file, the program's own save of 3,400
+// application and 3,400 window rules, hostile files at the size limit (tiny presets; the densest rules
+// the value budget lets through) and a 63.6 MB file past it. Prints name=value lines:
 // the median load time in milliseconds, the growth of the peak resident size in megabytes, and whether
 // the file was read (1) or refused as unreadable (0).
 
@@ -76,6 +77,30 @@ std::string tinyPresets(std::size_t size) {
     return text + "]}";
 }
 
+// The state as the program saves it, with `count` application and `count` window rules.
+std::string manyRules(int count) {
+    qm::PersistedAppState state;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        state.policy.allowList.applications.insert(qm::AppIdentity{"org.example.tool" + n, "Tool " + n});
+        state.policy.allowList.windows.insert(qm::WindowIdentity{
+            qm::AppIdentity{"org.example.editor", "Editor"}, "Document " + n + " - Editor", std::uint32_t(i)});
+    }
+    return nlohmann::json(state).dump(2) + "\n";
+}
+
+// Application rules of distinct one-word names, as many as fit in `size` bytes.
+std::string denseRules(std::size_t size) {
+    std::string text = R"({"policy": {"mode": "allowList", "blockList": {"applications": [], "windows": []},)"
+                       R"( "allowList": {"windows": [], "applications": [)";
+    for (int i = 0;; ++i) {
+        std::string rule = (i == 0 ? "" : ",") + std::string(R"({"applicationName":")") + std::to_string(i) + "\"}";
+        if (text.size() + rule.size() + 3 > size) break;
+        text += rule;
+    }
+    return text + "]}}}";
+}
+
 // Loads the file five times in this process; prints the case's lines.
 int runCase(const std::string& name, const std::string& content) {
     using namespace qm;
@@ -92,16 +117,18 @@ int runCase(const std::string& name, const std::string& content) {
 
     std::vector<double> samples;
     std::size_t presets = 0;
+    std::size_t rules = 0;
     const double residentBefore = peakResidentMegabytes();
     for (int run = 0; run < 5; ++run) {
         const auto start = Clock::now();
         const auto state = PresetStore(fileSystem, images).loadState();
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         presets = state.presets.size();
+        rules = state.policy.allowList.applications.size() + state.policy.allowList.windows.size();
     }
     std::sort(samples.begin(), samples.end());
     std::printf("%s_bytes=%zu\n%s_read=%d\n%s_load_median_ms=%.2f\n%s_peak_growth_mb=%.1f\n", name.c_str(),
-                bytes, name.c_str(), presets > 2 ? 1 : 0, name.c_str(), samples[samples.size() / 2],
+                bytes, name.c_str(), presets > 2 || rules > 0 ? 1 : 0, name.c_str(), samples[samples.size() / 2],
                 name.c_str(), peakResidentMegabytes() - residentBefore);
     fs::remove_all(folder);
     return 0;
@@ -113,6 +140,8 @@ int runCase(const std::string& name, const std::string& content) {
 int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, std::string (*)()>> cases = {
         {"real", realState},
+        {"rules_3400_saved", [] { return manyRules(3400); }},
+        {"dense_rules_at_limit", [] { return denseRules(qm::PresetStore::kMaxStateFileBytes); }},
         {"tiny_presets_at_limit", [] { return tinyPresets(qm::PresetStore::kMaxStateFileBytes); }},
         {"tiny_presets_63_6_MB", [] { return tinyPresets(63'600'000); }},
     };
