@@ -1,10 +1,10 @@
-// What reading the state file at start costs: a real-sized file, a hostile file of tiny presets just
-// under the size limit, and a 63.6 MB file such as the older limit let through. Prints name=value lines:
-// the median load time in milliseconds, the growth of the peak resident size in megabytes, and whether
+// What reading the state file at start costs: a real-sized file, the program's own save of 3,400
+// application and 3,400 window rules, hostile files at the size limit (tiny presets; the densest rules
+// the value budget lets through) and a 63.6 MB file past it. Prints name=value lines:
+// the median load time in milliseconds, the growth of the peak resident size over the load in megabytes, and whether
 // the file was read (1) or refused as unreadable (0).
 
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +27,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The peak resident size of the process, from VmHWM.
 double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
 }
+
 
 std::string policyJson(int windows) {
     nlohmann::json rules = {{"applications", nlohmann::json::array()}, {"windows", nlohmann::json::array()}};
@@ -76,34 +79,64 @@ std::string tinyPresets(std::size_t size) {
     return text + "]}";
 }
 
-// Loads the file five times in this process; prints the case's lines.
-int runCase(const std::string& name, const std::string& content) {
-    using namespace qm;
-    Logger::setSink(std::make_shared<CapturingLogSink>());
+// The state as the program saves it, with `count` application and `count` window rules.
+std::string manyRules(int count) {
+    qm::PersistedAppState state;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        state.policy.allowList.applications.insert(qm::AppIdentity{"org.example.tool" + n, "Tool " + n});
+        state.policy.allowList.windows.insert(qm::WindowIdentity{
+            qm::AppIdentity{"org.example.editor", "Editor"}, "Document " + n + " - Editor", std::uint32_t(i)});
+    }
+    return nlohmann::json(state).dump(2) + "\n";
+}
+
+// Application rules of distinct one-word names, as many as fit in `size` bytes.
+std::string denseRules(std::size_t size) {
+    std::string text = R"({"policy": {"mode": "allowList", "blockList": {"applications": [], "windows": []},)"
+                       R"( "allowList": {"windows": [], "applications": [)";
+    for (int i = 0;; ++i) {
+        std::string rule = (i == 0 ? "" : ",") + std::string(R"({"applicationName":")") + std::to_string(i) + "\"}";
+        if (text.size() + rule.size() + 3 > size) break;
+        text += rule;
+    }
+    return text + "]}}}";
+}
+
+// Writes the case's file into a new folder; returns the folder.
+fs::path writeCase(const std::string& content) {
     std::string pattern = (fs::temp_directory_path() / "bench-state-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    if (mkdtemp(pattern.data()) == nullptr) return {};
     const fs::path folder(pattern);
-    auto fileSystem = std::make_shared<PosixFileSystem>(PosixFileSystem::Locations{folder, folder});
-    auto images = std::make_shared<FakeImageLoader>();
     const fs::path stateFile = folder / "Quillomere" / "QuillomereState.json";
     fs::create_directories(stateFile.parent_path());
     std::ofstream(stateFile, std::ios::binary | std::ios::trunc) << content;
-    const std::size_t bytes = content.size();
+    return folder;
+}
+
+// Loads the file of `folder` five times in this process, which did nothing else; prints the case's lines.
+int runCase(const std::string& name, const fs::path& folder) {
+    using namespace qm;
+    Logger::setSink(std::make_shared<CapturingLogSink>());
+    auto fileSystem = std::make_shared<PosixFileSystem>(PosixFileSystem::Locations{folder, folder});
+    auto images = std::make_shared<FakeImageLoader>();
+    const std::size_t bytes = fs::file_size(folder / "Quillomere" / "QuillomereState.json");
 
     std::vector<double> samples;
     std::size_t presets = 0;
+    std::size_t rules = 0;
     const double residentBefore = peakResidentMegabytes();
     for (int run = 0; run < 5; ++run) {
         const auto start = Clock::now();
         const auto state = PresetStore(fileSystem, images).loadState();
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         presets = state.presets.size();
+        rules = state.policy.allowList.applications.size() + state.policy.allowList.windows.size();
     }
     std::sort(samples.begin(), samples.end());
     std::printf("%s_bytes=%zu\n%s_read=%d\n%s_load_median_ms=%.2f\n%s_peak_growth_mb=%.1f\n", name.c_str(),
-                bytes, name.c_str(), presets > 2 ? 1 : 0, name.c_str(), samples[samples.size() / 2],
+                bytes, name.c_str(), presets > 2 || rules > 0 ? 1 : 0, name.c_str(), samples[samples.size() / 2],
                 name.c_str(), peakResidentMegabytes() - residentBefore);
-    fs::remove_all(folder);
     return 0;
 }
 
@@ -113,22 +146,21 @@ int runCase(const std::string& name, const std::string& content) {
 int main(int argc, char** argv) {
     const std::vector<std::pair<std::string, std::string (*)()>> cases = {
         {"real", realState},
+        {"rules_3400_saved", [] { return manyRules(3400); }},
+        {"dense_rules_at_limit", [] { return denseRules(qm::PresetStore::kMaxStateFileBytes); }},
         {"tiny_presets_at_limit", [] { return tinyPresets(qm::PresetStore::kMaxStateFileBytes); }},
         {"tiny_presets_63_6_MB", [] { return tinyPresets(63'600'000); }},
     };
-    if (argc == 2) {
-        for (const auto& [name, make] : cases) {
-            if (name == argv[1]) return runCase(name, make());
-        }
-        return 2;
-    }
+    if (argc == 3) return runCase(argv[1], argv[2]);
     std::printf("limit_bytes=%zu\n", qm::PresetStore::kMaxStateFileBytes);
     std::fflush(stdout);
     int failures = 0;
-    for (const auto& entry : cases) {
-        const std::string command =
-            std::string("\"/proc/") + std::to_string(getpid()) + "/exe\" " + entry.first;
-        if (std::system(command.c_str()) != 0) ++failures;
+    for (const auto& [name, make] : cases) {
+        const fs::path folder = writeCase(make());
+        const std::string command = std::string("\"/proc/") + std::to_string(getpid()) + "/exe\" " + name + " \"" +
+                                    folder.string() + "\"";
+        if (folder.empty() || std::system(command.c_str()) != 0) ++failures;
+        fs::remove_all(folder);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -26,8 +26,11 @@ void to_json(nlohmann::json& json, const AppIdentity& identity) {
 }
 
 void from_json(const nlohmann::json& json, AppIdentity& identity) {
+    // Cut as the catalog cuts the names it reports, so that a rule saved before names were cut still
+    // matches its application.
     identity.bundleIdentifier = readOptional<std::string>(json, "bundleIdentifier");
-    identity.applicationName = readRequired<std::string>(json, "applicationName");
+    if (identity.bundleIdentifier) identity.bundleIdentifier = text::boundedName(*identity.bundleIdentifier);
+    identity.applicationName = text::boundedName(readRequired<std::string>(json, "applicationName"));
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "Model/PersistedAppState.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -94,7 +95,18 @@ void from_json(const nlohmann::json& json, PersistedAppState& state) {
     const PersistedAppState defaults;
     state.policy = readRequired<VisibilityPolicy>(json, "policy");
     state.selectedDisplayID = readOptional<std::uint32_t>(json, "selectedDisplayID");
+    if (const auto presets = json.find("presets");
+        presets != json.end() && presets->is_array() && presets->size() > 2 * PersistedAppState::kMaxStoredPresetsOfACategory) {
+        throw JsonError("presets: more presets than are kept");
+    }
     state.presets = readOptional<std::vector<SharePreset>>(json, "presets").value_or(defaults.presets);
+    const auto customs = std::count_if(state.presets.begin(), state.presets.end(), [](const SharePreset& preset) {
+        return preset.category == PresetCategory::custom;
+    });
+    if (std::size_t(customs) > PersistedAppState::kMaxStoredPresetsOfACategory ||
+        state.presets.size() - std::size_t(customs) > PersistedAppState::kMaxStoredPresetsOfACategory) {
+        throw JsonError("presets: more presets than are kept");
+    }
     state.isAlwaysOnTop = readOptional<bool>(json, "isAlwaysOnTop").value_or(defaults.isAlwaysOnTop);
     state.outputFrameMode =
         readOptional<OutputFrameMode>(json, "outputFrameMode").value_or(defaults.outputFrameMode);

@@ -25,6 +25,11 @@ struct PersistedAppState {
     CanvasBackgroundSelection canvasBackground;
     CameraOverlayConfiguration cameraOverlay;
 
+    // The most custom presets a file may hold, and the most of the other presets. The program saves the
+    // two built-in slots and the custom presets it read (the user adds two at most), so whatever it
+    // wrote reads back; a file of thousands of presets is unreadable before they are converted.
+    static constexpr std::size_t kMaxStoredPresetsOfACategory = 64;
+
     static PersistedAppState defaultState() { return {}; }
 
     // The state with its preset list made whole: the built-in slots first, in kind order (the first
@@ -37,7 +42,8 @@ struct PersistedAppState {
 };
 
 // "policy" is required; every other key may be absent or null and then takes its default;
-// "selectedDisplayID" is written only when set. Reading throws JsonError (see JsonRead.h).
+// "selectedDisplayID" is written only when set. Reading throws JsonError (see JsonRead.h), also for more
+// presets of a category than kMaxStoredPresetsOfACategory.
 void to_json(nlohmann::json& json, const PersistedAppState& state);
 void from_json(const nlohmann::json& json, PersistedAppState& state);
 

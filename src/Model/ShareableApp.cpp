@@ -27,7 +27,7 @@ std::optional<ShareableApp> ShareableApp::make(const AppIdentity& identity, cons
     ShareableApp app;
     app.identity = identity;
     for (const auto& w : sorted) {
-        const std::string title = w->title.value_or("");
+        const std::string title = text::boundedName(w->title.value_or(""));
         const std::string trimmedTitle = text::trimmed(title);
         if (text::lowercased(trimmedTitle) == "window") continue;
         if (!w->isOnScreen && trimmedTitle.empty()) continue;
@@ -38,8 +38,8 @@ std::optional<ShareableApp> ShareableApp::make(const AppIdentity& identity, cons
     const CaptureWindowRef first = windows.empty() ? nullptr : windows.front();
     if (first && first->owningApplication) {
         app.processID = first->owningApplication->processID;
-        app.applicationName = first->owningApplication->applicationName;
-        app.bundleIdentifier = first->owningApplication->bundleIdentifier;
+        app.applicationName = text::boundedName(first->owningApplication->applicationName);
+        app.bundleIdentifier = text::boundedName(first->owningApplication->bundleIdentifier);
     } else {
         app.processID = 0;
         app.applicationName = identity.applicationName;

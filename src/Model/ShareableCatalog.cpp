@@ -83,7 +83,7 @@ ShareableCatalog::ShareableCatalog(const ShareableContent& content, std::int32_t
 }
 
 std::string ShareableCatalog::windowTitleKey(const CaptureWindow& window) {
-    return titleKey(window.title.value_or(""));
+    return titleKey(text::boundedName(window.title.value_or("")));
 }
 
 bool ShareableCatalog::windowOrder(const WindowOrderKey& a, const WindowOrderKey& b, const Collator& collator) {
@@ -94,15 +94,17 @@ bool ShareableCatalog::windowOrder(const WindowOrderKey& a, const WindowOrderKey
 
 AppIdentity ShareableCatalog::identity(const CaptureApplication* owner) {
     if (!owner) return AppIdentity{std::nullopt, "Unknown App"};
-    std::string bundle = text::trimmed(owner->bundleIdentifier);
+    std::string bundle = text::trimmed(text::boundedName(owner->bundleIdentifier));
     return AppIdentity{bundle.empty() ? std::nullopt : std::optional<std::string>(std::move(bundle)),
-                       text::trimmed(owner->applicationName)};
+                       text::trimmed(text::boundedName(owner->applicationName))};
 }
 
 bool ShareableCatalog::matches(const CaptureApplication* application, const AppIdentity& identity) {
     if (!application) return false;
-    if (identity.bundleIdentifier) return text::trimmed(application->bundleIdentifier) == *identity.bundleIdentifier;
-    return text::caseInsensitiveEqual(text::trimmed(application->applicationName), identity.applicationName);
+    if (identity.bundleIdentifier)
+        return text::trimmed(text::boundedName(application->bundleIdentifier)) == *identity.bundleIdentifier;
+    return text::caseInsensitiveEqual(text::trimmed(text::boundedName(application->applicationName)),
+                                      identity.applicationName);
 }
 
 ShareableCatalog::MatchKey ShareableCatalog::matchKey(const AppIdentity& identity) {
@@ -110,8 +112,8 @@ ShareableCatalog::MatchKey ShareableCatalog::matchKey(const AppIdentity& identit
 }
 
 ShareableCatalog::MatchKey ShareableCatalog::matchKey(const CaptureApplication& application) {
-    return MatchKey{text::trimmed(application.bundleIdentifier),
-                    text::nfc(text::caseFolded(text::trimmed(application.applicationName)))};
+    return MatchKey{text::trimmed(text::boundedName(application.bundleIdentifier)),
+                    text::nfc(text::caseFolded(text::trimmed(text::boundedName(application.applicationName))))};
 }
 
 // An identity's key holds its bundle identifier when it has one; an application's always does.
@@ -217,7 +219,7 @@ std::vector<CaptureWindowRef> ShareableCatalog::liveWindows(const WindowIdentity
             return {};
         }
     }
-    const std::string wanted = titleKey(matching.windowTitle);
+    const std::string wanted = titleKey(text::boundedName(matching.windowTitle));
     std::vector<CaptureWindowRef> result;
     for (std::size_t i = 0; i < liveWindows_.size(); ++i) {
         const auto& w = liveWindows_[i];

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -169,6 +170,17 @@ std::string makeValidUtf8(std::string_view bytes) {
         }
     }
     return result;
+}
+
+std::string boundedName(std::string_view text) {
+    // Repaired before it is cut, since a repair can lengthen the text; a character reaches at most three
+    // bytes past its start, so the repair of what stays does not depend on what is cut away.
+    std::string valid = makeValidUtf8(text.substr(0, std::min(text.size(), kMaxNameBytes + 4)));
+    if (valid.size() <= kMaxNameBytes) return valid;
+    std::size_t end = kMaxNameBytes;
+    while (end > 0 && (static_cast<unsigned char>(valid[end]) & 0xC0) == 0x80) --end;
+    valid.resize(end);
+    return valid;
 }
 
 std::string formatFixed2(double value) {

@@ -46,6 +46,15 @@ bool isValidUtf8(std::string_view bytes);
 // because serialising invalid UTF-8 to JSON throws.
 std::string makeValidUtf8(std::string_view bytes);
 
+// The most bytes of a name or title taken from another program (a window title, an application's name or
+// identifier). The system hands over up to a megabyte; nothing shows more than a few hundred characters.
+inline constexpr std::size_t kMaxNameBytes = 1024;
+
+// The text cut to kMaxNameBytes at the last whole character that fits, made valid UTF-8. Applied to a
+// name wherever it enters (the platform, the catalog, a rule read back), always to the text as reported,
+// so that a rule and its window are cut alike and still match.
+std::string boundedName(std::string_view text);
+
 // The text of printf's "%.2f" in the C locale, whatever the process locale: 0.125 gives "0.12",
 // 2.675 gives "2.67" (its binary value lies below), -0.0 gives "-0.00".
 std::string formatFixed2(double value);

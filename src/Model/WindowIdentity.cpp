@@ -28,7 +28,7 @@ void to_json(nlohmann::json& json, const WindowIdentity& identity) {
 
 void from_json(const nlohmann::json& json, WindowIdentity& identity) {
     identity.application = readRequired<AppIdentity>(json, "application");
-    identity.windowTitle = readRequired<std::string>(json, "windowTitle");
+    identity.windowTitle = text::boundedName(readRequired<std::string>(json, "windowTitle"));  // as reported
     identity.lastWindowID = readOptional<std::uint32_t>(json, "lastWindowID");
 }
 

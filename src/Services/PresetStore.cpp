@@ -1,6 +1,7 @@
 #include "Services/PresetStore.h"
 
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "Model/JsonRead.h"
 #include "Model/Text.h"
@@ -80,6 +81,64 @@ std::string describe(const nlohmann::json::parse_error& error) {
     return bounded(std::move(message));
 }
 
+class ParseBudgetExceeded : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Counts the file's values without keeping any, and stops at the first one past the budget or too deep.
+class ValueCounter {
+  public:
+    using json = nlohmann::json;
+    explicit ValueCounter(std::size_t budget) : budget_(budget) {}
+
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(json::number_integer_t) { return value(); }
+    bool number_unsigned(json::number_unsigned_t) { return value(); }
+    bool number_float(json::number_float_t, const json::string_t&) { return value(); }
+    bool string(json::string_t&) { return value(); }
+    bool binary(json::binary_t&) { return value(); }
+    bool start_object(std::size_t) { return open(); }
+    bool key(json::string_t&) { return true; }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    std::optional<std::string> excess() const { return excess_; }
+
+  private:
+    bool value() {
+        if (++values_ <= budget_) return true;
+        excess_ = "The file holds too many values for its size";
+        return false;
+    }
+    bool open() {
+        if (++depth_ <= PresetStore::kMaxStateFileDepth) return value();
+        excess_ = "The file nests too deeply";
+        return false;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+
+    std::size_t budget_;
+    std::size_t values_ = 0;
+    int depth_ = 0;
+    std::optional<std::string> excess_;
+};
+
+// The file parsed, unless it holds more values than its size allows (a count that keeps nothing comes
+// first); a malformed file is left to the parser, whose error says where it broke.
+nlohmann::json parseBounded(const std::string& bytes) {
+    ValueCounter counter(1024 + bytes.size() / PresetStore::kStateFileBytesPerValue);
+    (void)nlohmann::json::sax_parse(bytes, &counter);
+    if (const auto excess = counter.excess()) throw ParseBudgetExceeded(*excess);
+    return nlohmann::json::parse(bytes);
+}
+
 }  // namespace
 
 PresetStore::PresetStore(std::shared_ptr<FileSystem> fileSystem,
@@ -113,7 +172,9 @@ PersistedAppState PresetStore::loadState() {
     auto bytes = fileSystem_->readFile(stateFile, kMaxStateFileBytes);
     if (bytes) {
         try {
-            return readValue<PersistedAppState>(nlohmann::json::parse(bytes.value())).normalizedPresets();
+            return readValue<PersistedAppState>(parseBounded(bytes.value())).normalizedPresets();
+        } catch (const ParseBudgetExceeded& error) {
+            failure = error.what();
         } catch (const JsonError& error) {
             failure = bounded(error.what());
         } catch (const nlohmann::json::parse_error& error) {

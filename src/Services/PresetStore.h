@@ -28,9 +28,18 @@ class PresetStore {
     static constexpr std::string_view kCanvasFolderName = "CanvasBackgrounds";
     // The largest canvas image file that is read.
     static constexpr std::size_t kMaxCanvasImageBytes = 256u << 20;
-    // A real state file holds a few kilobytes; a larger one is unreadable, so that whatever a file holds,
-    // reading it at start stays quick and small.
-    static constexpr std::size_t kMaxStateFileBytes = 1u << 20;
+    // What the program writes is bounded by its texts and its rules: names and titles are cut to
+    // text::kMaxNameBytes where they enter, so a rule takes a few hundred bytes at most (usually under
+    // 200), and a real state is some kilobytes. 3,400 application and 3,400 window rules save as 1.2 MB,
+    // and five policies of them (the current one and four presets) as 6 MB. A larger file is unreadable
+    // before it is parsed; one at the limit parses in about half a second, in under twenty times its size.
+    static constexpr std::size_t kMaxStateFileBytes = 8u << 20;
+    // A written file spends 15 bytes or more on each JSON value (its key, quotes, indentation); a hostile
+    // one packs a value into 2 or 3 bytes, and each parsed value takes up to a hundred. So a file may hold
+    // one value per 8 bytes: whatever its shape, parsing it takes a small multiple of its size.
+    static constexpr std::size_t kStateFileBytesPerValue = 8;
+    // Values nested deeper than any state nests them.
+    static constexpr int kMaxStateFileDepth = 32;
 
     // Touches no file. `imageLoader` decides what counts as an image; `newUuid` names imported images
     // (random by default).

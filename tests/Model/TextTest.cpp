@@ -180,4 +180,33 @@ TEST(TextTest, FormatMatchesPrintfAcrossValues) {
 }
 
 }  // namespace
+TEST(TextTest, BoundsNamesAtAWholeCharacter) {
+    const std::size_t max = text::kMaxNameBytes;
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    const std::vector<Case> cases = {
+        {"short text as it is", "Editor", "Editor"},
+        {"exactly at the bound", std::string(max, 'a'), std::string(max, 'a')},
+        {"a megabyte of controls", std::string(1 << 20, '\x01'), std::string(max, '\x01')},
+        {"a character across the bound is left out", std::string(max - 1, 'a') + euro + "tail",
+         std::string(max - 1, 'a')},
+        {"invalid bytes repaired, then cut", std::string(max, '\xff'), [&] {
+             std::string repaired;
+             while (repaired.size() + 3 <= max) repaired += "\xEF\xBF\xBD";
+             return repaired;
+         }()},
+    };
+    for (const auto& c : cases) {
+        const std::string bounded = text::boundedName(c.input);
+        EXPECT_EQ(bounded, c.expected) << c.name;
+        EXPECT_LE(bounded.size(), max) << c.name;
+        EXPECT_TRUE(text::isValidUtf8(bounded)) << c.name;
+        EXPECT_EQ(text::boundedName(bounded), bounded) << c.name;  // cutting twice cuts once
+    }
+}
+
 }  // namespace qm::text

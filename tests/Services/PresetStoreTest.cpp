@@ -98,11 +98,10 @@ TEST_F(PresetStoreTest, UnreadableFilesGiveTheDefaultStateLoggedOnce) {
     EXPECT_EQ(persistenceLog().size(), 1u);
 }
 
-// No real state comes near the limit; a file beyond it is unreadable before it is parsed.
+// A file beyond the limit is unreadable before it is parsed.
 TEST_F(PresetStoreTest, AFileBeyondTheSizeLimitIsUnreadable) {
     const std::string valid = json(sampleState()).dump();
     ASSERT_LT(valid.size(), 4096u);
-    EXPECT_LE(PresetStore::kMaxStateFileBytes, 1u << 20);
     const std::vector<std::tuple<const char*, std::size_t, bool>> cases = {
         {"at the limit", PresetStore::kMaxStateFileBytes, true},
         {"one byte over", PresetStore::kMaxStateFileBytes + 1, false},

@@ -4,6 +4,7 @@
 #include <utility>
 #include <map>
 
+#include "Model/Text.h"
 #include "Platform/Compositor.h"
 
 namespace qm {
@@ -103,7 +104,11 @@ ShareableContent FakeDesktop::shareableContent(bool excludingDesktopWindows, boo
     ShareableContent content;
     std::map<std::int32_t, CaptureApplicationRef> owners;
     for (const CaptureApplication& a : applications_) {
-        auto ref = std::make_shared<const CaptureApplication>(a);
+        // Names are cut as the real platform cuts them.
+        CaptureApplication reported = a;
+        reported.applicationName = text::boundedName(a.applicationName);
+        reported.bundleIdentifier = text::boundedName(a.bundleIdentifier);
+        auto ref = std::make_shared<const CaptureApplication>(std::move(reported));
         owners.emplace(a.processID, ref);
         content.applications.push_back(std::move(ref));
     }
@@ -113,7 +118,7 @@ ShareableContent FakeDesktop::shareableContent(bool excludingDesktopWindows, boo
         if (onScreenWindowsOnly && !w.isOnScreen) continue;
         CaptureWindow cw;
         cw.windowID = w.windowID;
-        cw.title = w.title;
+        if (w.title) cw.title = text::boundedName(*w.title);
         cw.frame = w.frame;
         cw.windowLayer = w.layer;
         cw.isOnScreen = w.isOnScreen;

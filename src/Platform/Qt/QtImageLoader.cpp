@@ -1,14 +1,20 @@
 #include "Platform/Qt/QtImageLoader.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <libheif/heif.h>
 #include <memory>
 #include <string_view>
+
+#include "Platform/Qt/PngIntegrity.h"
 
 namespace qm {
 
@@ -33,7 +39,69 @@ struct HeifImageDeleter {
     void operator()(heif_image* i) const { heif_image_release(i); }
 };
 
+// The size that just covers `shown` with the image's aspect, when that is smaller than the image.
+QSize coveringSize(QSize image, QSize shown) {
+    if (!shown.isValid() || shown.isEmpty() || image.isEmpty()) return image;
+    const double scale = std::max(double(shown.width()) / image.width(), double(shown.height()) / image.height());
+    if (scale >= 1) return image;
+    return QSize(std::max(1, int(std::ceil(image.width() * scale))), std::max(1, int(std::ceil(image.height() * scale))));
+}
+
+QImage toShownSize(QImage image, QSize shown) {
+    const QSize target = coveringSize(image.size(), shown);
+    if (target == image.size()) return image;
+    return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+SharedImage toBgra(QImage decoded) {
+    decoded.convertTo(QImage::Format_ARGB32_Premultiplied);  // BGRA in memory on little-endian
+    auto image = std::make_shared<Image>(Image::make(decoded.width(), decoded.height()));
+    for (int y = 0; y < decoded.height(); ++y)
+        std::memcpy(image->pixels.data() + std::size_t(y) * image->bytesPerRow, decoded.constScanLine(y),
+                    std::size_t(image->bytesPerRow));
+    return image;
+}
+
+// While it lives, what Qt and its image plugins report on this thread goes to `log`; messages of other
+// threads go where they went before.
+class DecoderMessages {
+  public:
+    explicit DecoderMessages(const Logger& log) {
+        current_ = &log;
+        previous_ = qInstallMessageHandler(route);
+    }
+    ~DecoderMessages() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    DecoderMessages(const DecoderMessages&) = delete;
+    DecoderMessages& operator=(const DecoderMessages&) = delete;
+
+  private:
+    static void route(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (current_) {
+            current_->info("Canvas image decoder: " + message.left(500).toStdString());
+        } else if (previous_) {
+            previous_(type, context, message);
+        }
+    }
+    static thread_local const Logger* current_;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+thread_local const Logger* DecoderMessages::current_ = nullptr;
+
 }  // namespace
+
+QSize QtImageLoader::largestScreenPixels() {
+    QSize largest;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return largest;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+        largest = largest.isValid() ? largest.expandedTo(pixels) : pixels;
+    }
+    return largest;
+}
 
 bool QtImageLoader::fitsLimit(long long width, long long height) const {
     if (width <= 0 || height <= 0) return false;
@@ -52,8 +120,20 @@ SharedImage QtImageLoader::load(const std::filesystem::path& path) const {
 
 SharedImage QtImageLoader::decode(std::string_view bytes) const {
     if (bytes.empty()) return nullptr;
-    if (looksLikeHeif(bytes)) return decodeHeif(bytes);
+    const QSize shown = shownSize_ ? shownSize_() : QSize();
+    if (looksLikeHeif(bytes)) return decodeHeif(bytes, shown);
+    // libpng prints its errors on stderr and Qt's reader lets it: a PNG that would fail is refused here.
+    if (hasPngSignature(bytes)) {
+        if (const auto fault = pngFault(bytes)) {
+            logger_.info("Canvas image is not a whole PNG file: " + *fault);
+            return nullptr;
+        }
+    }
+    const DecoderMessages messages(logger_);
+    return decodeWithQt(bytes, shown);
+}
 
+SharedImage QtImageLoader::decodeWithQt(std::string_view bytes, QSize shown) const {
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -61,18 +141,21 @@ SharedImage QtImageLoader::decode(std::string_view bytes) const {
     reader.setAllocationLimit(allocationLimitMegabytes_);
     reader.setAutoTransform(true);
     const QSize claimed = reader.size();
-    if (claimed.isValid() && !fitsLimit(claimed.width(), claimed.height())) return nullptr;
+    if (claimed.isValid()) {
+        // The scaled size is of the stored pixels; a quarter turn shows them the other way round.
+        const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+        const QSize target = coveringSize(claimed, turned ? shown.transposed() : shown);
+        const bool scalesWhileDecoding = reader.supportsOption(QImageIOHandler::ScaledSize);
+        if (target != claimed && scalesWhileDecoding) reader.setScaledSize(target);
+        const QSize allocated = scalesWhileDecoding ? target : claimed;
+        if (!fitsLimit(allocated.width(), allocated.height())) return nullptr;
+    }
     QImage decoded = reader.read();
     if (decoded.isNull()) return nullptr;
-    decoded.convertTo(QImage::Format_ARGB32_Premultiplied);  // BGRA in memory on little-endian
-    auto image = std::make_shared<Image>(Image::make(decoded.width(), decoded.height()));
-    for (int y = 0; y < decoded.height(); ++y)
-        std::memcpy(image->pixels.data() + std::size_t(y) * image->bytesPerRow, decoded.constScanLine(y),
-                    std::size_t(image->bytesPerRow));
-    return image;
+    return toBgra(toShownSize(std::move(decoded), shown));
 }
 
-SharedImage QtImageLoader::decodeHeif(std::string_view bytes) const {
+SharedImage QtImageLoader::decodeHeif(std::string_view bytes, QSize shown) const {
     std::unique_ptr<heif_context, HeifContextDeleter> context(heif_context_alloc());
     if (!context) return nullptr;
     if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
@@ -104,7 +187,11 @@ SharedImage QtImageLoader::decodeHeif(std::string_view bytes) const {
             dst[3] = std::uint8_t(a);
         }
     }
-    return image;
+    if (coveringSize(QSize(width, height), shown) == QSize(width, height)) return image;
+    decoded.reset();
+    const QImage full(image->pixels.data(), width, height, qsizetype(image->bytesPerRow),
+                      QImage::Format_ARGB32_Premultiplied);
+    return toBgra(toShownSize(full, shown));
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 
 #include <xcb/res.h>
 
+#include "Model/Text.h"
 #include "Platform/X11/X11Properties.h"
 
 namespace qm::x11 {
@@ -112,12 +113,15 @@ std::vector<X11WindowDetails> readWindowDetails(const X11Connection& connection,
         auto legacyName = propertyText(takeProperty(c, k.name));
         if (!d.title) d.title = std::move(legacyName);
         d.className = wmClassName(takeProperty(c, k.wmClass));
+        // Any client sets these, up to a megabyte each; what enters the catalog and the rules is cut.
+        if (d.title) d.title = text::boundedName(*d.title);
+        if (d.className) d.className = text::boundedName(*d.className);
         auto gtkId = propertyText(takeProperty(c, k.gtkId));
         auto kdeFile = propertyText(takeProperty(c, k.kdeFile));
         if (gtkId && !gtkId->empty()) {
-            d.applicationID = std::move(gtkId);
+            d.applicationID = text::boundedName(*gtkId);
         } else if (kdeFile && !kdeFile->empty()) {
-            d.applicationID = std::move(kdeFile);
+            d.applicationID = text::boundedName(*kdeFile);
         }
         for (const auto s : propertyWords(takeProperty(c, k.state))) {
             if (s == a.netWmStateHidden) d.isHidden = true;
