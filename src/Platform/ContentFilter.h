@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Platform/ShareableContent.h"
@@ -14,7 +15,11 @@ namespace qm {
 //  displayIncludingApplications only the windows of the listed applications, plus the listed
 //                               (excepted) windows.
 //
-// Applications are recognised by process id, windows by window id. A window inside another one
+// Applications are recognised by process id, windows by window id. A filter that excludes
+// applications also excludes every process of the same application that it does not list (one
+// started after the filter was made): the same trimmed bundle identifier when the listed
+// application has one, else the same trimmed application name, case folded.
+// A window inside another one
 // (embedded or reparented into it) belongs to the process that made it: when that is neither the
 // outer window's process nor its frame's, it is judged as a window of its own process, by its own
 // id, and where the filter would not show it, it is cut out of the outer window's picture.
@@ -64,10 +69,19 @@ private:
     bool listsWindow(std::uint32_t windowID) const;
     bool withholds(std::uint32_t windowID) const;
     bool listsApplication(const CaptureApplication* owner) const;
+    bool sharesListedIdentity(const CaptureApplication& owner) const;
+
+    // How a listed application is told among processes it does not name by number.
+    struct IdentityKey {
+        std::string bundleIdentifier;  // trimmed; empty when it has none
+        std::string foldedName;        // trimmed and case folded
+    };
+    static IdentityKey identityKey(const CaptureApplication& application);
 
     Kind kind_;
     CaptureDisplayRef display_;
     std::vector<CaptureApplicationRef> applications_;
+    std::vector<IdentityKey> applicationKeys_;  // those of applications_, worked out once
     std::vector<CaptureWindowRef> windows_;
     std::vector<CaptureWindowRef> withheldWindows_;
     bool includeMenuBar_ = false;
