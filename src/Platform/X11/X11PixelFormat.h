@@ -21,7 +21,9 @@ public:
 
     std::size_t bytesPerRow(int width) const;
     // Copies an image of the window read from the server into `into`, made anew only when the
-    // size changed, as BGRA; alpha from the pixels only for depth 32, opaque otherwise.
+    // size changed, as BGRA. Alpha comes from the pixels for depth 32; other depths come out
+    // opaque, except 8-8-8 in 32 bits, copied as it is: its alpha bytes mean nothing and its
+    // picture is drawn as opaque, which ignores them.
     void copy(const std::uint8_t* data, int width, int height, std::shared_ptr<Image>& into) const;
 
 private:
