@@ -10,14 +10,26 @@ namespace qm {
 ContentFilter::ContentFilter(Kind kind, CaptureDisplayRef display, std::vector<CaptureApplicationRef> apps,
                              std::vector<CaptureWindowRef> windows)
     : kind_(kind), display_(std::move(display)), applications_(std::move(apps)), windows_(std::move(windows)) {
-    if (kind_ != Kind::displayExcludingApplications) return;
-    for (const auto& a : applications_)
-        if (a) applicationKeys_.push_back(identityKey(*a));
+    makeIdentityKeys();
 }
 
-ContentFilter::IdentityKey ContentFilter::identityKey(const CaptureApplication& application) {
-    return IdentityKey{text::trimmed(application.bundleIdentifier),
-                       text::nfc(text::caseFolded(text::trimmed(application.applicationName)))};
+void ContentFilter::setExcludedIdentities(std::vector<ApplicationIdentity> identities) {
+    excludedIdentities_ = std::move(identities);
+    makeIdentityKeys();
+}
+
+ContentFilter::IdentityKey ContentFilter::identityKey(const std::string& bundleIdentifier,
+                                                      const std::string& applicationName) {
+    return IdentityKey{text::trimmed(bundleIdentifier), text::nfc(text::caseFolded(text::trimmed(applicationName)))};
+}
+
+void ContentFilter::makeIdentityKeys() {
+    applicationKeys_.clear();
+    if (kind_ != Kind::displayExcludingApplications) return;
+    for (const auto& a : applications_)
+        if (a) applicationKeys_.push_back(identityKey(a->bundleIdentifier, a->applicationName));
+    for (const auto& i : excludedIdentities_)
+        applicationKeys_.push_back(identityKey(i.bundleIdentifier.value_or(""), i.applicationName));
 }
 
 ContentFilter ContentFilter::excludingWindows(CaptureDisplayRef display, std::vector<CaptureWindowRef> windows) {

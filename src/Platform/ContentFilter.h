@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ public:
     const std::vector<CaptureWindowRef>& windows() const { return windows_; }
     bool includeMenuBar() const { return includeMenuBar_; }
     void setIncludeMenuBar(bool include) { includeMenuBar_ = include; }
+    // Applications a filter excluding applications names by identity besides its listed ones
+    // (those none of whose processes ran when it was made): their processes are excluded too.
+    struct ApplicationIdentity {
+        std::optional<std::string> bundleIdentifier;
+        std::string applicationName;
+    };
+    const std::vector<ApplicationIdentity>& excludedIdentities() const { return excludedIdentities_; }
+    void setExcludedIdentities(std::vector<ApplicationIdentity> identities);
     const std::vector<CaptureWindowRef>& withheldWindows() const { return withheldWindows_; }
     void setWithheldWindows(std::vector<CaptureWindowRef> windows) { withheldWindows_ = std::move(windows); }
     // The same filter with another window list: the kind, applications, menu bar and withheld
@@ -76,12 +85,15 @@ private:
         std::string bundleIdentifier;  // trimmed; empty when it has none
         std::string foldedName;        // trimmed and case folded
     };
-    static IdentityKey identityKey(const CaptureApplication& application);
+    static IdentityKey identityKey(const std::string& bundleIdentifier, const std::string& applicationName);
+    void makeIdentityKeys();
 
     Kind kind_;
     CaptureDisplayRef display_;
     std::vector<CaptureApplicationRef> applications_;
-    std::vector<IdentityKey> applicationKeys_;  // those of applications_, worked out once
+    std::vector<ApplicationIdentity> excludedIdentities_;
+    // Those of applications_ and excludedIdentities_, worked out once.
+    std::vector<IdentityKey> applicationKeys_;
     std::vector<CaptureWindowRef> windows_;
     std::vector<CaptureWindowRef> withheldWindows_;
     bool includeMenuBar_ = false;

@@ -150,6 +150,14 @@ TEST_F(ContentFilterTest, AnUnlistedProcessOfAnExcludedApplicationIsExcluded) {
         EXPECT_EQ(excluding.permits(70, 0, k.newcomer.get()), !k.excluded);
         EXPECT_FALSE(including.permits(70, 0, k.newcomer.get()));
     }
+    // Applications named by identity alone: a process of one is excluded, by bundle identifier or,
+    // without one, by name.
+    ContentFilter byIdentity = ContentFilter::excludingApplications(display, {}, {});
+    byIdentity.setExcludedIdentities({{"org.example.Viewer", "Viewer"}, {std::nullopt, "Mail"}});
+    EXPECT_FALSE(byIdentity.permits(70, 0, made(7, "org.example.Viewer", "Other").get()));
+    EXPECT_FALSE(byIdentity.permits(70, 0, made(7, "", "mail").get()));
+    EXPECT_TRUE(byIdentity.permits(70, 0, made(7, "org.example.Mail", "Editor").get()));
+    EXPECT_TRUE(byIdentity.withWindows({}).excludedIdentities().size() == 2);
     // An excepted window comes in whoever holds it.
     EXPECT_TRUE(ContentFilter::excludingApplications(display, {editor}, {window(70, editor)})
                     .permits(70, 0, made(7, "org.example.Editor", "Editor").get()));

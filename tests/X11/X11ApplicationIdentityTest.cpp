@@ -75,6 +75,34 @@ TEST_P(X11ApplicationIdentityTest, ANewProcessOfAListedApplicationIsJudgedByItFr
         churnFrames(*shown, 10);
         expectNoFrameShows({opaque(kHidden), opaque(kHiddenToo)}, "excluding applications");
     }
+    // A block list naming an application none of whose processes ran when the filter was built.
+    {
+        SCOPED_TRACE("a blocked application that was not running");
+        auto shown = client("Present", kShown, "400x300+100+400");
+        ASSERT_TRUE(shown);
+        runFor(200ms);
+        auto c = content();
+        ASSERT_TRUE(c && !c->displays.empty());
+        const X11Screens screens(desktop->display());
+        const IcuCollator collator("");
+        RuleSet rules;
+        rules.applications.insert(AppIdentity{"Absent", "Absent"});
+        const CaptureFilterBuilder builder(std::make_shared<X11Screens>(desktop->display()));
+        const auto result = builder.build(VisibilityPolicy{VisibilityMode::blockList, {}, rules},
+                                          c->displays[0]->displayID,
+                                          ShareableCatalog(*c, getpid(), std::nullopt, {}, screens, collator), false,
+                                          OutputFrameMode::screen, OutputContentMode::sanitized);
+        ASSERT_TRUE(result.plan());
+        show(result.plan()->filter);
+        const Point sPoint = inside(local->rootRect(shown->windows().at(0)), 350, 250);
+        ASSERT_TRUE(frameWhere([&](const Image& f) { return at(f, sPoint) == opaque(kShown); }, 5s));
+        auto absent = client("Absent", kHidden, "300x200+900+100");
+        ASSERT_TRUE(absent);
+        const Point absentPoint = inside(local->rootRect(absent->windows().at(0)), 150, 100);
+        churnFrames(*shown, 10);
+        EXPECT_TRUE(frameWhere([&](const Image& f) { return at(f, absentPoint) == 0u; }, 5s));
+        expectNoFrameShows({opaque(kHidden)}, "a blocked application that was not running");
+    }
     // Including: the new process of an included application waits for a filter that names it.
     {
         SCOPED_TRACE("including applications");
