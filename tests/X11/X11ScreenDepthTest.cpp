@@ -2,6 +2,7 @@
 // pixels cannot be read stays out, and a screen whose pixels cannot be read fails the stream.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,8 @@ TEST(X11ScreenDepthTest, WindowsOfSixteenAndThirtyBitScreensReachTheFramesInThei
         const char* screen;
         int tolerance;  // per channel: what the screen's channels can hold of 8 bits
     };
+    // Outlives the streams, so the last hold on it never goes on its own thread.
+    const auto queue = std::make_shared<ThreadSerialQueue>("test.depth");
     for (const Case k : {Case{"1920x1080x16", 8}, Case{"1920x1080x30", 1}}) {
         SCOPED_TRACE(k.screen);
         std::string why;
@@ -58,8 +61,7 @@ TEST(X11ScreenDepthTest, WindowsOfSixteenAndThirtyBitScreensReachTheFramesInThei
         auto recorder = std::make_shared<FrameRecorder>();
         auto stream = service.makeStream(ContentFilter::excludingWindows(content->displays[0], {}), configuration,
                                          recorder);
-        ASSERT_TRUE(stream->addStreamOutput(recorder, StreamOutputType::screen,
-                                            std::make_shared<ThreadSerialQueue>("test.depth")));
+        ASSERT_TRUE(stream->addStreamOutput(recorder, StreamOutputType::screen, queue));
         std::optional<Status> started;
         stream->startCapture([&](Status s) { started = s; });
         ASSERT_TRUE(loop.waitUntil([&] { return started.has_value(); }, 10s));
@@ -81,6 +83,11 @@ TEST(X11ScreenDepthTest, WindowsOfSixteenAndThirtyBitScreensReachTheFramesInThei
         std::optional<Status> stopped;
         stream->stopCapture([&](Status s) { stopped = s; });
         loop.waitUntil([&] { return stopped.has_value(); }, 10s);
+        stream.reset();
+        // Frames still queued let go of the stream's state before the next server comes.
+        std::atomic<bool> drained = false;
+        queue->async([&] { drained = true; });
+        loop.waitUntil([&] { return drained.load(); }, 10s);
     }
 }
 
