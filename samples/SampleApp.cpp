@@ -26,6 +26,7 @@
 //   move W X Y | resize W WIDTH HEIGHT | raise W | lower W | map W | unmap W | destroy W
 //   color W RRGGBB                    repaints W in another colour
 //   title W text...                   renames W
+//   class W NAME                      gives W the WM_CLASS ("quillomere-sample", NAME)
 //   focus W                           asks for W to become the active window
 //   sync                              answers once the server has handled everything before it
 //   quit                              leaves (the windows go with the connection)
@@ -90,6 +91,9 @@ public:
           barColor_(barColor), animate_(animate) {
         gc_ = xcb_generate_id(c_);
         xcb_create_gc(c_, gc_, screen_->root, 0, nullptr);
+        for (auto d = xcb_screen_allowed_depths_iterator(screen_); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                if (v.data->visual_id == screen_->root_visual) visual_ = *v.data;
         for (const char* name : {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_PID", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP",
                                  "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_ACTIVE_WINDOW"})
@@ -99,9 +103,7 @@ public:
     xcb_window_t createTopLevel(const Geometry& g, const std::string& title) {
         const xcb_window_t w = makeWindow(screen_->root, g, color_, false);
         setTitle(w, title);
-        const std::string wmClass = std::string("quillomere-sample") + '\0' + title_ + '\0';
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            std::uint32_t(wmClass.size()), wmClass.data());
+        setClass(w, title_);
         char host[256] = {};
         gethostname(host, sizeof host - 1);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
@@ -203,13 +205,20 @@ public:
             setTitle(*w, text);
             return roundTrip(), "ok";
         }
+        if (name == "class") {
+            std::string text;
+            in >> text;
+            if (text.empty()) return "error arguments";
+            setClass(*w, text);
+            return roundTrip(), "ok";
+        }
         if (name == "color") {
             std::string colorText;
             in >> colorText;
             const auto color = parseColor(colorText);
             if (!color) return "error color";
             if (auto* known = find(*w)) known->color = *color;
-            const std::uint32_t v[] = {*color};
+            const std::uint32_t v[] = {pixel(*color)};
             xcb_change_window_attributes(c_, *w, XCB_CW_BACK_PIXEL, v);
             xcb_clear_area(c_, 0, *w, 0, 0, 0, 0);
             return roundTrip(), "ok";
@@ -290,7 +299,7 @@ private:
 
     xcb_window_t makeWindow(xcb_window_t parent, const Geometry& g, std::uint32_t color, bool overrideRedirect) {
         const xcb_window_t w = xcb_generate_id(c_);
-        const std::uint32_t values[] = {color, overrideRedirect ? 1u : 0u,
+        const std::uint32_t values[] = {pixel(color), overrideRedirect ? 1u : 0u,
                                         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent, std::int16_t(g.x), std::int16_t(g.y),
                           std::uint16_t(g.width), std::uint16_t(g.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -298,6 +307,25 @@ private:
                           values);
         windows_.push_back(Window{w, color, g.width, g.height});
         return w;
+    }
+
+    // The pixel value of an RGB colour in the screen's visual, so a 16- or 30-bit screen shows it too.
+    std::uint32_t pixel(std::uint32_t rgb) const {
+        if (visual_.red_mask == 0xff0000 && visual_.green_mask == 0xff00 && visual_.blue_mask == 0xff) return rgb;
+        const auto scale = [](std::uint32_t value, std::uint32_t mask) {
+            if (!mask) return 0u;
+            const int shift = __builtin_ctz(mask);
+            const std::uint32_t top = mask >> shift;
+            return ((value * top + 127) / 255) << shift;
+        };
+        return scale(rgb >> 16 & 0xff, visual_.red_mask) | scale(rgb >> 8 & 0xff, visual_.green_mask) |
+               scale(rgb & 0xff, visual_.blue_mask);
+    }
+
+    void setClass(xcb_window_t w, const std::string& name) {
+        const std::string wmClass = std::string("quillomere-sample") + '\0' + name + '\0';
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            std::uint32_t(wmClass.size()), wmClass.data());
     }
 
     void setTitle(xcb_window_t w, const std::string& title) {
@@ -339,14 +367,14 @@ private:
     void roundTrip() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
     void paint(const Window& w, double seconds) {
-        const std::uint32_t background[] = {w.color};
+        const std::uint32_t background[] = {pixel(w.color)};
         xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, background);
         const xcb_rectangle_t all{0, 0, std::uint16_t(w.width), std::uint16_t(w.height)};
         const int barWidth = std::max(4, w.width / 8);
         const int travel = w.width + barWidth;
         const int x = int(seconds * 240.0) % travel - barWidth;
         xcb_poly_fill_rectangle(c_, w.id, gc_, 1, &all);
-        const std::uint32_t bar[] = {barColor_};
+        const std::uint32_t bar[] = {pixel(barColor_)};
         xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, bar);
         const xcb_rectangle_t rect{std::int16_t(x), 0, std::uint16_t(barWidth), std::uint16_t(w.height)};
         xcb_poly_fill_rectangle(c_, w.id, gc_, 1, &rect);
@@ -381,6 +409,7 @@ private:
     xcb_connection_t* c_;
     xcb_screen_t* screen_;
     xcb_gcontext_t gc_ = 0;
+    xcb_visualtype_t visual_{};
     std::string title_;
     std::uint32_t color_, barColor_;
     bool animate_;

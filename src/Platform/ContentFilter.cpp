@@ -1,12 +1,36 @@
 #include "Platform/ContentFilter.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "Model/Text.h"
 
 namespace qm {
 
 ContentFilter::ContentFilter(Kind kind, CaptureDisplayRef display, std::vector<CaptureApplicationRef> apps,
                              std::vector<CaptureWindowRef> windows)
-    : kind_(kind), display_(std::move(display)), applications_(std::move(apps)), windows_(std::move(windows)) {}
+    : kind_(kind), display_(std::move(display)), applications_(std::move(apps)), windows_(std::move(windows)) {
+    makeIdentityKeys();
+}
+
+void ContentFilter::setExcludedIdentities(std::vector<ApplicationIdentity> identities) {
+    excludedIdentities_ = std::move(identities);
+    makeIdentityKeys();
+}
+
+ContentFilter::IdentityKey ContentFilter::identityKey(const std::string& bundleIdentifier,
+                                                      const std::string& applicationName) {
+    return IdentityKey{text::trimmed(bundleIdentifier), text::nfc(text::caseFolded(text::trimmed(applicationName)))};
+}
+
+void ContentFilter::makeIdentityKeys() {
+    applicationKeys_.clear();
+    if (kind_ != Kind::displayExcludingApplications) return;
+    for (const auto& a : applications_)
+        if (a) applicationKeys_.push_back(identityKey(a->bundleIdentifier, a->applicationName));
+    for (const auto& i : excludedIdentities_)
+        applicationKeys_.push_back(identityKey(i.bundleIdentifier.value_or(""), i.applicationName));
+}
 
 ContentFilter ContentFilter::excludingWindows(CaptureDisplayRef display, std::vector<CaptureWindowRef> windows) {
     return ContentFilter(Kind::displayExcludingWindows, std::move(display), {}, std::move(windows));
@@ -39,6 +63,24 @@ bool ContentFilter::listsApplication(const CaptureApplication* owner) const {
                        [&](const auto& a) { return a && a->processID == owner->processID; });
 }
 
+bool ContentFilter::sharesListedIdentity(const CaptureApplication& owner) const {
+    if (applicationKeys_.empty()) return false;
+    // Worked out only when needed: the name is folded only if some listed application lacks a
+    // bundle identifier.
+    const std::string bundle = text::trimmed(owner.bundleIdentifier);
+    std::optional<std::string> folded;
+    for (const auto& key : applicationKeys_) {
+        if (!key.bundleIdentifier.empty()) {
+            if (key.bundleIdentifier == bundle) return true;
+            continue;
+        }
+        if (key.foldedName.empty()) continue;
+        if (!folded) folded = text::nfc(text::caseFolded(text::trimmed(owner.applicationName)));
+        if (*folded == key.foldedName) return true;
+    }
+    return false;
+}
+
 bool ContentFilter::permits(std::uint32_t windowID, int windowLayer, const CaptureApplication* owner) const {
     if (withholds(windowID)) return false;
     const bool chromeShown = windowLayer == 0 || includeMenuBar_;
@@ -47,7 +89,8 @@ bool ContentFilter::permits(std::uint32_t windowID, int windowLayer, const Captu
             return !listsWindow(windowID) && chromeShown;
         case Kind::displayExcludingApplications:
             if (listsWindow(windowID)) return true;
-            return !listsApplication(owner) && chromeShown;
+            if (listsApplication(owner) || (owner && sharesListedIdentity(*owner))) return false;
+            return chromeShown;
         case Kind::displayIncludingApplications:
             if (listsWindow(windowID) || listsApplication(owner)) return true;
             return windowLayer != 0 && includeMenuBar_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/ShareableContent.h"
@@ -14,7 +16,11 @@ namespace qm {
 //  displayIncludingApplications only the windows of the listed applications, plus the listed
 //                               (excepted) windows.
 //
-// Applications are recognised by process id, windows by window id. A window inside another one
+// Applications are recognised by process id, windows by window id. A filter that excludes
+// applications also excludes every process of the same application that it does not list (one
+// started after the filter was made): the same trimmed bundle identifier when the listed
+// application has one, else the same trimmed application name, case folded.
+// A window inside another one
 // (embedded or reparented into it) belongs to the process that made it: when that is neither the
 // outer window's process nor its frame's, it is judged as a window of its own process, by its own
 // id, and where the filter would not show it, it is cut out of the outer window's picture.
@@ -41,6 +47,14 @@ public:
     const std::vector<CaptureWindowRef>& windows() const { return windows_; }
     bool includeMenuBar() const { return includeMenuBar_; }
     void setIncludeMenuBar(bool include) { includeMenuBar_ = include; }
+    // Applications a filter excluding applications names by identity besides its listed ones
+    // (those none of whose processes ran when it was made): their processes are excluded too.
+    struct ApplicationIdentity {
+        std::optional<std::string> bundleIdentifier;
+        std::string applicationName;
+    };
+    const std::vector<ApplicationIdentity>& excludedIdentities() const { return excludedIdentities_; }
+    void setExcludedIdentities(std::vector<ApplicationIdentity> identities);
     const std::vector<CaptureWindowRef>& withheldWindows() const { return withheldWindows_; }
     void setWithheldWindows(std::vector<CaptureWindowRef> windows) { withheldWindows_ = std::move(windows); }
     // The same filter with another window list: the kind, applications, menu bar and withheld
@@ -64,10 +78,22 @@ private:
     bool listsWindow(std::uint32_t windowID) const;
     bool withholds(std::uint32_t windowID) const;
     bool listsApplication(const CaptureApplication* owner) const;
+    bool sharesListedIdentity(const CaptureApplication& owner) const;
+
+    // How a listed application is told among processes it does not name by number.
+    struct IdentityKey {
+        std::string bundleIdentifier;  // trimmed; empty when it has none
+        std::string foldedName;        // trimmed and case folded
+    };
+    static IdentityKey identityKey(const std::string& bundleIdentifier, const std::string& applicationName);
+    void makeIdentityKeys();
 
     Kind kind_;
     CaptureDisplayRef display_;
     std::vector<CaptureApplicationRef> applications_;
+    std::vector<ApplicationIdentity> excludedIdentities_;
+    // Those of applications_ and excludedIdentities_, worked out once.
+    std::vector<IdentityKey> applicationKeys_;
     std::vector<CaptureWindowRef> windows_;
     std::vector<CaptureWindowRef> withheldWindows_;
     bool includeMenuBar_ = false;

@@ -94,6 +94,7 @@ CaptureBuildResult CaptureFilterBuilder::build(const VisibilityPolicy& policy,
     std::vector<CaptureWindowRef> windows;
     std::vector<CaptureWindowRef> frameWindows;
     std::optional<ContentFilter> filter;
+    std::vector<std::string> notRunning;
 
     if (policy.mode == VisibilityMode::blockList) {
         std::vector<CaptureApplicationRef> excluded = catalog.liveApplications(members(rules.applications));
@@ -114,6 +115,14 @@ CaptureBuildResult CaptureFilterBuilder::build(const VisibilityPolicy& policy,
         filter = ContentFilter::excludingApplications(liveDisplay, applications, {});
         filter->setIncludeMenuBar(true);
         withhold(*filter, hiddenAnywhere);
+        // A process of a blocked application that starts before the next catalog is excluded from
+        // its first window, also when none of the application's processes runs now.
+        std::vector<ContentFilter::ApplicationIdentity> identities;
+        for (const AppIdentity& a : rules.applications) {
+            identities.push_back({a.bundleIdentifier, a.applicationName});
+            if (catalog.liveApplications({a}).empty()) notRunning.push_back(a.id());
+        }
+        filter->setExcludedIdentities(std::move(identities));
 
         std::vector<CaptureWindowRef> leftOut = windows;
         append(leftOut, catalog.selfWindows());
@@ -151,6 +160,13 @@ CaptureBuildResult CaptureFilterBuilder::build(const VisibilityPolicy& policy,
     const Rect source = sanitizedSourceRect(display, outputFrameMode, frameWindows);
     std::string signature = planSignature(source, outputContentMode, policy.mode, display, applications, windows,
                                           outputFrameMode, ownLetThrough);
+    // Blocked applications not running are in no process list: the stream must hear of them too.
+    if (!notRunning.empty()) {
+        std::sort(notRunning.begin(), notRunning.end());
+        std::string ids;
+        for (const auto& id : notRunning) ids += (ids.empty() ? "" : ",") + id;
+        signature += ":absent[" + ids + "]";
+    }
     return CaptureBuildResult::capture(
         CapturePlan{std::move(*filter), display, std::move(signature), source, source.size(), true, false});
 }

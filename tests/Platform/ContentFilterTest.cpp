@@ -120,6 +120,49 @@ TEST_F(ContentFilterTest, AnotherWindowListKeepsKindApplicationsMenuBarAndWithhe
     }
 }
 
+// A process that a filter excluding applications does not list (one started after the filter was
+// made) is excluded when it is of a listed application; a filter including applications shows it
+// only once it lists it.
+TEST_F(ContentFilterTest, AnUnlistedProcessOfAnExcludedApplicationIsExcluded) {
+    const auto made = [](std::int32_t pid, std::string bundle, std::string name) {
+        return std::make_shared<const CaptureApplication>(CaptureApplication{pid, std::move(bundle), std::move(name)});
+    };
+    const auto editor = made(1, "org.example.Editor", "Editor");
+    const auto notes = made(2, "", "Notes");
+    struct Case {
+        const char* name;
+        CaptureApplicationRef newcomer;
+        bool excluded;
+    };
+    const std::vector<Case> cases = {
+        {"the same bundle identifier", made(7, "org.example.Editor", "Editor"), true},
+        {"the same bundle identifier under white space, another name", made(7, " org.example.Editor\n", "Ed"), true},
+        {"a bundle identifier differing in case", made(7, "org.example.editor", "Editor"), false},
+        {"the same name where the listed application has no bundle identifier", made(7, "", " NOTES "), true},
+        {"the same name under another bundle identifier", made(7, "org.example.Other", "Editor"), false},
+        {"another application", made(7, "org.example.Mail", "Mail"), false},
+        {"a nameless application", made(7, "", ""), false},
+    };
+    const ContentFilter excluding = ContentFilter::excludingApplications(display, {editor, notes}, {});
+    const ContentFilter including = ContentFilter::includingApplications(display, {editor, notes}, {});
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(excluding.permits(70, 0, k.newcomer.get()), !k.excluded);
+        EXPECT_FALSE(including.permits(70, 0, k.newcomer.get()));
+    }
+    // Applications named by identity alone: a process of one is excluded, by bundle identifier or,
+    // without one, by name.
+    ContentFilter byIdentity = ContentFilter::excludingApplications(display, {}, {});
+    byIdentity.setExcludedIdentities({{"org.example.Viewer", "Viewer"}, {std::nullopt, "Mail"}});
+    EXPECT_FALSE(byIdentity.permits(70, 0, made(7, "org.example.Viewer", "Other").get()));
+    EXPECT_FALSE(byIdentity.permits(70, 0, made(7, "", "mail").get()));
+    EXPECT_TRUE(byIdentity.permits(70, 0, made(7, "org.example.Mail", "Editor").get()));
+    EXPECT_TRUE(byIdentity.withWindows({}).excludedIdentities().size() == 2);
+    // An excepted window comes in whoever holds it.
+    EXPECT_TRUE(ContentFilter::excludingApplications(display, {editor}, {window(70, editor)})
+                    .permits(70, 0, made(7, "org.example.Editor", "Editor").get()));
+}
+
 TEST_F(ContentFilterTest, MenuBarIsOffUntilSet) {
     ContentFilter filter = ContentFilter::excludingWindows(display, {});
     EXPECT_FALSE(filter.includeMenuBar());

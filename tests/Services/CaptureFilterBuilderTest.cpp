@@ -239,6 +239,30 @@ TEST_F(CaptureFilterBuilderTest, BlockListExcludesOwnProcessesOnceAndHidesRuleWi
     EXPECT_EQ(plan->signature, "sanitized:blockList:dynamic:1:2000x1600:apps[1,20]:windows[301]:8.00,18.00,124.00,104.00");
 }
 
+// A process of a blocked application may start before the next catalog lists it: the filter names
+// the application by identity, whether or not one of its processes runs now, and the signature
+// changes with a blocked application that runs nowhere, so the stream hears of it.
+TEST_F(CaptureFilterBuilderTest, BlockedApplicationsReachTheFilterByIdentityTooAndAbsentOnesTheSignature) {
+    const AppIdentity absent{std::nullopt, "Viewer"};
+    const auto result = build(block(RuleSet{{mail, absent}, {}}));
+    const CapturePlan* plan = result.plan();
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(processes(plan->filter.applications()), (std::vector<std::int32_t>{kSelf, 20}));
+    const auto newcomer = [](std::int32_t pid, std::string bundle, std::string name) {
+        return CaptureApplication{pid, std::move(bundle), std::move(name)};
+    };
+    const auto mailAgain = newcomer(70, "com.example.mail", "Mail"), viewer = newcomer(71, "", "viewer"),
+               notesAgain = newcomer(72, "", "Notes");
+    EXPECT_FALSE(plan->filter.permits(900, 0, &mailAgain));
+    EXPECT_FALSE(plan->filter.permits(901, 0, &viewer));
+    EXPECT_TRUE(plan->filter.permits(902, 0, &notesAgain));
+    EXPECT_EQ(plan->signature,
+              "sanitized:blockList:screen:1:2000x1600:apps[1,20]:windows[]:0.00,24.00,1000.00,776.00:absent[name:viewer]");
+    // A rule of a running application changes the process list instead.
+    EXPECT_EQ(build(block(RuleSet{{mail}, {}})).plan()->signature,
+              "sanitized:blockList:screen:1:2000x1600:apps[1,20]:windows[]:0.00,24.00,1000.00,776.00");
+}
+
 TEST_F(CaptureFilterBuilderTest, AnEmptyBlockListStillCaptures) {
     const auto result = build(block({}));
     ASSERT_TRUE(result.plan());

@@ -348,6 +348,13 @@ TYPED_TEST_P(CaptureServiceContract, AnExcludedWindowNeverReachesAFrameWhateverH
              [&] { y = driver.openWindow(this->alpha, {bRect.x + 120, bRect.y + 120, 150, 150}, kContractCyan, false); },
              s.forbidden);
         step("its window closed", [&] { driver.close(y); }, s.forbidden);
+        // A process of Alpha that started after the filter was made is no exception.
+        std::uint32_t z = 0;
+        step("a window of a new process of Alpha", [&] {
+            z = driver.openWindow(driver.startApplication("Alpha"), {bRect.x + 120, bRect.y + 120, 150, 150},
+                                  kContractCyan, false);
+        }, s.forbidden);
+        step("that window closed", [&] { driver.close(z); }, s.forbidden);
         // Back where it started for the next sequence.
         driver.move(this->g, 250, 150);
         driver.resize(this->g, 300, 200);

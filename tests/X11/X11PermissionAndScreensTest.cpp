@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 
+#include "Platform/X11/X11ScreenCaptureService.h"
 #include "Platform/X11/X11ScreenCapturePermission.h"
 #include "Platform/X11/X11Screens.h"
+#include "Runtime/CapturingLogSink.h"
+#include "Runtime/ManualRunLoop.h"
 #include "X11TestDesktop.h"
 
 namespace qm::test {
@@ -21,6 +24,9 @@ TEST(X11ScreenCapturePermissionTest, GrantedOnlyWithEveryExtensionOnAReachableDi
         {"no Composite", {"-extension", "Composite"}, false},
         {"no DAMAGE", {"-extension", "DAMAGE"}, false},
         {"no MIT-SHM", {"-extension", "MIT-SHM"}, false},
+        {"no RandR", {"-extension", "RANDR"}, false},
+        // Without it a window's owner is only what a property any client may write says.
+        {"no X-Resource", {"-extension", "X-Resource"}, false},
     };
     for (const auto& k : cases) {
         auto server = XvfbServer::start(k.serverArguments);
@@ -32,6 +38,53 @@ TEST(X11ScreenCapturePermissionTest, GrantedOnlyWithEveryExtensionOnAReachableDi
         EXPECT_EQ(probe.request(), k.granted) << k.name;
     }
     EXPECT_FALSE(X11ScreenCapturePermission(":4093").preflight());
+}
+
+// Each missing extension is named: in the log once while it stays missing, however often the
+// permission is checked, and in the error of a stream that cannot start without it.
+TEST(X11ScreenCapturePermissionTest, AMissingExtensionIsNamedOnceInTheLogAndInTheStreamsError) {
+    using namespace std::chrono_literals;
+    const auto sink = std::make_shared<CapturingLogSink>();
+    const auto previous = Logger::setSink(sink);
+    {
+        // A display with everything: whatever earlier checks found missing is missing no more.
+        auto full = XvfbServer::start();
+        ASSERT_TRUE(full);
+        EXPECT_TRUE(X11ScreenCapturePermission(full->display()).preflight());
+    }
+    struct Case {
+        const char* serverName;
+        const char* logged;
+    };
+    for (const Case k : {Case{"X-Resource", "X-Resource 1.2"}, Case{"Composite", "Composite 0.2"},
+                         Case{"DAMAGE", "DAMAGE"}}) {
+        SCOPED_TRACE(k.serverName);
+        sink->clear();
+        auto server = XvfbServer::start({"-extension", k.serverName});
+        ASSERT_TRUE(server);
+        const X11ScreenCapturePermission permission(server->display());
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(permission.preflight());
+
+        ManualRunLoop loop;
+        X11ScreenCaptureService service(loop, server->display());
+        auto display = std::make_shared<const CaptureDisplay>(CaptureDisplay{1, {0, 0, 1920, 1080}, 1920, 1080});
+        StreamConfiguration configuration;
+        configuration.width = 640;
+        configuration.height = 360;
+        auto stream = service.makeStream(ContentFilter::excludingWindows(display, {}), configuration, {});
+        std::optional<Status> started;
+        stream->startCapture([&](Status s) { started = s; });
+        ASSERT_TRUE(loop.waitUntil([&] { return started.has_value(); }, 10s));
+        ASSERT_FALSE(*started);
+        EXPECT_NE(started->error().message.find(k.serverName), std::string::npos) << started->error().message;
+
+        int lines = 0;
+        for (const auto& m : sink->messages("Capture")) {
+            if (m.find(std::string("lacks the ") + k.logged + " extension") != std::string::npos) ++lines;
+        }
+        EXPECT_EQ(lines, 1) << "log lines naming " << k.logged;
+    }
+    Logger::setSink(previous);
 }
 
 TEST(X11ScreensTest, MonitorsBecomeScreensInScreenSpaceWithTheWorkArea) {

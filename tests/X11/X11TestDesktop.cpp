@@ -20,9 +20,10 @@ bool xrandr(const std::string& display, const std::vector<std::string>& argument
 std::string nameOf(WindowManager wm) { return wm == WindowManager::none ? "NoWindowManager" : "Openbox"; }
 
 std::unique_ptr<X11TestDesktop> X11TestDesktop::start(WindowManager wm, std::string& why,
-                                                      const std::vector<std::string>& extraArguments) {
+                                                      const std::vector<std::string>& extraArguments,
+                                                      const std::string& screen) {
     auto desktop = std::make_unique<X11TestDesktop>();
-    desktop->server = XvfbServer::start(extraArguments);
+    desktop->server = XvfbServer::start(extraArguments, screen);
     if (!desktop->server) {
         why = "Xvfb could not be started";
         return nullptr;

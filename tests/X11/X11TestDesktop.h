@@ -21,7 +21,8 @@ struct X11TestDesktop {
 
     // Null (with the reason in `why`) when Xvfb or the window manager cannot run here.
     static std::unique_ptr<X11TestDesktop> start(WindowManager wm, std::string& why,
-                                                 const std::vector<std::string>& extraArguments = {});
+                                                 const std::vector<std::string>& extraArguments = {},
+                                                 const std::string& screen = "1920x1080x24");
     const std::string& display() const { return server->display(); }
 };
 

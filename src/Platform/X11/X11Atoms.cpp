@@ -19,7 +19,6 @@ X11Atoms X11Atoms::intern(xcb_connection_t* c) {
         {"_NET_WORKAREA", &a.netWorkarea},
         {"_NET_CURRENT_DESKTOP", &a.netCurrentDesktop},
         {"_NET_WM_NAME", &a.netWmName},
-        {"_NET_WM_PID", &a.netWmPid},
         {"_NET_WM_DESKTOP", &a.netWmDesktop},
         {"_NET_WM_STATE", &a.netWmState},
         {"_NET_WM_STATE_HIDDEN", &a.netWmStateHidden},

@@ -14,7 +14,6 @@ struct X11Atoms {
     xcb_atom_t netWorkarea = XCB_ATOM_NONE;
     xcb_atom_t netCurrentDesktop = XCB_ATOM_NONE;
     xcb_atom_t netWmName = XCB_ATOM_NONE;
-    xcb_atom_t netWmPid = XCB_ATOM_NONE;
     xcb_atom_t netWmDesktop = XCB_ATOM_NONE;
     xcb_atom_t netWmState = XCB_ATOM_NONE;
     xcb_atom_t netWmStateHidden = XCB_ATOM_NONE;

@@ -63,7 +63,7 @@ Status X11CaptureSession::setUp() {
     if (!opened) return opened.error();
     connection_ = std::move(opened).value();
     const X11Extensions& ext = connection_->extensions();
-    if (!ext.canCapture()) return Error{"The X11 display lacks the Composite, Damage, SHM or RandR extension."};
+    if (const auto why = connection_->whyCannotCapture()) return Error{*why};
     xcb_connection_t* c = connection_->get();
     const xcb_window_t root = connection_->root();
 

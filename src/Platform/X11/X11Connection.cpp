@@ -8,7 +8,12 @@
 #include <xcb/shm.h>
 #include <xcb/xfixes.h>
 
+#include <map>
+#include <mutex>
+#include <set>
+
 #include "Platform/X11/XcbHandles.h"
+#include "Runtime/Logger.h"
 
 namespace qm::x11 {
 
@@ -26,6 +31,47 @@ const xcb_query_extension_reply_t* present(xcb_connection_t* c, xcb_extension_t*
     return data && data->present ? data : nullptr;
 }
 }  // namespace
+
+std::vector<std::string> X11Extensions::missingForCapture() const {
+    std::vector<std::string> names;
+    if (!composite) names.emplace_back("Composite");
+    if (!damage) names.emplace_back("DAMAGE");
+    if (!shm) names.emplace_back("MIT-SHM");
+    if (!randr) names.emplace_back("RandR");
+    if (!res) names.emplace_back("X-Resource");
+    return names;
+}
+
+std::optional<std::string> X11Extensions::missingMessage() const {
+    const auto names = missingForCapture();
+    if (names.empty()) return std::nullopt;
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+        list += names[i];
+    }
+    return "The X11 display lacks the " + list + (names.size() == 1 ? " extension" : " extensions") +
+           ", which screen capture needs.";
+}
+
+void logMissingExtensions(const X11Extensions& extensions) {
+    // The permission is checked on every activation and on each stream start: an extension is
+    // logged when it goes missing, not on every check while it stays missing.
+    static std::mutex mutex;
+    static std::set<std::string> missingBefore;
+    static const Logger logger("Capture");
+    static const std::map<std::string, std::string> versions = {
+        {"Composite", " 0.2"}, {"RandR", " 1.5"}, {"X-Resource", " 1.2"}};
+    const auto names = extensions.missingForCapture();
+    std::lock_guard lock(mutex);
+    for (const auto& name : names) {
+        if (missingBefore.count(name)) continue;
+        const auto version = versions.find(name);
+        logger.error("The X11 display lacks the " + name + (version == versions.end() ? "" : version->second) +
+                     " extension; screen capture cannot run without it.");
+    }
+    missingBefore = std::set<std::string>(names.begin(), names.end());
+}
 
 Result<std::unique_ptr<X11Connection>> X11Connection::open(const std::string& displayName) {
     int screenIndex = 0;
@@ -50,6 +96,17 @@ X11Connection::X11Connection(xcb_connection_t* c, xcb_screen_t* screen) : c_(c),
     }
     atoms_ = X11Atoms::intern(c_);
     queryExtensions();
+    pixelFormats_ = X11PixelFormats(*xcb_get_setup(c_), *screen_);
+}
+
+std::optional<std::string> X11Connection::whyCannotCapture() const {
+    logMissingExtensions(extensions_);
+    if (auto missing = extensions_.missingMessage()) return missing;
+    if (!pixelFormat(screen_->root_visual)) {
+        return "The X11 screen's " + std::to_string(screen_->root_depth) +
+               "-bit pixels cannot be read for capture.";
+    }
+    return std::nullopt;
 }
 
 X11Connection::~X11Connection() { xcb_disconnect(c_); }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
 #include "Platform/X11/X11Atoms.h"
+#include "Platform/X11/X11PixelFormat.h"
 #include "Runtime/Result.h"
 
 namespace qm::x11 {
@@ -23,8 +26,18 @@ struct X11Extensions {
     std::uint8_t randrFirstEvent = 0;
     std::uint8_t xfixesFirstEvent = 0;
 
-    bool canCapture() const { return composite && damage && shm && randr; }
+    // The process of a window's maker is known only through X-Resource: _NET_WM_PID is a
+    // property any client may set on any window, so it cannot tell a hidden window's owner.
+    bool canCapture() const { return composite && damage && shm && randr && res; }
+    // The protocol names of the extensions capture needs and the display lacks.
+    std::vector<std::string> missingForCapture() const;
+    // Why capture cannot run here, naming the missing extensions; none when it can.
+    std::optional<std::string> missingMessage() const;
 };
+
+// Logs by name each extension capture needs that the display lacks, once while it stays missing:
+// call it on every check, those that find nothing missing included.
+void logMissingExtensions(const X11Extensions& extensions);
 
 // One connection to the X server with its default screen. Each worker owns its own; xcb itself is
 // thread-safe, but a connection's event queue belongs to one reader.
@@ -44,6 +57,11 @@ public:
     bool isBroken() const { return xcb_connection_has_error(c_) != 0; }
     int fileDescriptor() const { return xcb_get_file_descriptor(c_); }
     std::uint32_t generateId() const { return xcb_generate_id(c_); }
+    // How pictures of windows with this visual are read; null when they cannot be.
+    const X11PixelFormat* pixelFormat(xcb_visualid_t visual) const { return pixelFormats_.of(visual); }
+    // Why a stream cannot capture this display (an extension missing, or a screen whose pixels
+    // cannot be read); none when it can. Logs the missing extensions as logMissingExtensions does.
+    std::optional<std::string> whyCannotCapture() const;
 
 private:
     X11Connection(xcb_connection_t* c, xcb_screen_t* screen);
@@ -53,6 +71,7 @@ private:
     xcb_screen_t* screen_;
     X11Atoms atoms_;
     X11Extensions extensions_;
+    X11PixelFormats pixelFormats_;
 };
 
 }  // namespace qm::x11

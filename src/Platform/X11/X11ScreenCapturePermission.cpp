@@ -18,6 +18,7 @@ bool X11ScreenCapturePermission::preflight() const {
     auto connection = x11::X11Connection::open(displayName_);
     if (!connection) return false;
     const auto& c = *connection.value();
+    logMissingExtensions(c.extensions());
     return c.extensions().canCapture() && !isXwayland(c.get());
 }
 

@@ -26,15 +26,6 @@ Rect localReadRect(const X11TopLevel& window, const Rect& area) {
 
 std::size_t byteCount(const Rect& r) { return std::size_t(r.width) * std::size_t(r.height) * 4; }
 
-// Copies a Z-pixmap into the image, made anew only when the size changed. The alpha bytes of a
-// 24-bit window mean nothing; it is drawn as opaque, which ignores them.
-void copyPixels(std::shared_ptr<Image>& image, const std::uint8_t* data, int width, int height) {
-    if (!image || image->width != width || image->height != height) {
-        image = std::make_shared<Image>(Image::make(width, height));
-    }
-    std::memcpy(image->pixels.data(), data, std::size_t(width) * std::size_t(height) * 4);
-}
-
 // Clears the hidden parts (window-local) of an image that holds `readRect`. A 24-bit window's
 // alpha bytes mean nothing, so they are made opaque first: the picture then needs blending.
 void clearHiddenParts(Image& image, const Rect& readRect, const std::vector<Rect>& parts, bool hasAlpha) {
@@ -126,7 +117,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         result[i].frame = rect.offsetBy(w.frameRect.x, w.frameRect.y);
         result[i].isOpaque = w.depth != 32 && w.hiddenParts.empty();
         const auto it = entries_.find(w.frame);
-        if (it == entries_.end() || rect.isEmpty() || (w.depth != 24 && w.depth != 32)) continue;
+        if (it == entries_.end() || rect.isEmpty() || !connection_.pixelFormat(w.visual)) continue;
         Entry& e = it->second;
         if (e.pixmapSize.width != w.frameRect.width || e.pixmapSize.height != w.frameRect.height) e.pixmap.reset();
         if (e.hiddenParts != w.hiddenParts) e.isStale = true;
@@ -176,7 +167,8 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
                 r.entry->image = nullptr;
                 continue;
             }
-            copyPixels(r.entry->image, segment_->data() + r.offset, int(r.rect.width), int(r.rect.height));
+            connection_.pixelFormat(windows[r.index].visual)
+                ->copy(segment_->data() + r.offset, int(r.rect.width), int(r.rect.height), r.entry->image);
             if (!r.entry->hiddenParts.empty()) {
                 clearHiddenParts(*r.entry->image, r.rect, r.entry->hiddenParts, windows[r.index].depth == 32);
             }

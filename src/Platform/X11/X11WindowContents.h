@@ -46,8 +46,8 @@ public:
     void forget(xcb_window_t frame);
 
     // The pictures of the windows, each clipped to `area`, in the order given, their hidden
-    // parts cleared to transparent; a window that cannot be read (vanished, unusual depth) gives
-    // a picture without image. A window read again
+    // parts cleared to transparent; a window that cannot be read (vanished, a visual whose pixels
+    // cannot be read) gives a picture without image. A window read again
     // is read into the image it had, so a picture stays valid only until the next call.
     std::vector<WindowPicture> pictures(const std::vector<X11TopLevel>& windows, const Rect& area);
 

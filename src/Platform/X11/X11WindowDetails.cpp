@@ -28,8 +28,8 @@ int layerOf(const X11Atoms& a, const std::vector<std::uint32_t>& types, bool ove
 
 struct OwnershipCookies {
     xcb_res_query_client_ids_cookie_t res{};
-    xcb_get_property_cookie_t pid{};
     xcb_get_property_cookie_t type{};
+    xcb_get_property_cookie_t wmClass{}, gtkId{}, kdeFile{};
 };
 
 OwnershipCookies requestOwnership(const X11Connection& connection, xcb_window_t client) {
@@ -39,8 +39,11 @@ OwnershipCookies requestOwnership(const X11Connection& connection, xcb_window_t 
         xcb_res_client_id_spec_t spec{client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         cookies.res = xcb_res_query_client_ids(c, 1, &spec);
     }
-    cookies.pid = requestProperty(c, client, connection.atoms().netWmPid, XCB_ATOM_CARDINAL);
-    cookies.type = requestProperty(c, client, connection.atoms().netWmWindowType, XCB_ATOM_ATOM);
+    const X11Atoms& a = connection.atoms();
+    cookies.type = requestProperty(c, client, a.netWmWindowType, XCB_ATOM_ATOM);
+    cookies.wmClass = requestProperty(c, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    cookies.gtkId = requestProperty(c, client, a.gtkApplicationId);
+    cookies.kdeFile = requestProperty(c, client, a.kdeDesktopFile);
     return cookies;
 }
 
@@ -59,9 +62,18 @@ X11WindowOwnership takeOwnership(const X11Connection& connection, const Ownershi
             }
         }
     }
-    const auto pidWords = propertyWords(takeProperty(c, cookies.pid));
-    if (!result.processID && !pidWords.empty() && pidWords[0] != 0) result.processID = std::int32_t(pidWords[0]);
     result.windowLayer = layerOf(connection.atoms(), propertyWords(takeProperty(c, cookies.type)), overrideRedirect);
+    // Any client sets these, up to a megabyte each; the catalog, the rules and the capture thread
+    // all see them cut alike.
+    result.naming.className = wmClassName(takeProperty(c, cookies.wmClass));
+    if (result.naming.className) result.naming.className = text::boundedName(*result.naming.className);
+    auto gtkId = propertyText(takeProperty(c, cookies.gtkId));
+    auto kdeFile = propertyText(takeProperty(c, cookies.kdeFile));
+    if (gtkId && !gtkId->empty()) {
+        result.naming.applicationID = text::boundedName(*gtkId);
+    } else if (kdeFile && !kdeFile->empty()) {
+        result.naming.applicationID = text::boundedName(*kdeFile);
+    }
     return result;
 }
 
@@ -86,7 +98,7 @@ std::vector<X11WindowDetails> readWindowDetails(const X11Connection& connection,
     const X11Atoms& a = connection.atoms();
     struct Cookies {
         OwnershipCookies ownership;
-        xcb_get_property_cookie_t netName, name, wmClass, gtkId, kdeFile, state;
+        xcb_get_property_cookie_t netName, name, state;
     };
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
@@ -95,9 +107,6 @@ std::vector<X11WindowDetails> readWindowDetails(const X11Connection& connection,
         k.ownership = requestOwnership(connection, w.client);
         k.netName = requestProperty(c, w.client, a.netWmName, a.utf8String);
         k.name = requestProperty(c, w.client, XCB_ATOM_WM_NAME);
-        k.wmClass = requestProperty(c, w.client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        k.gtkId = requestProperty(c, w.client, a.gtkApplicationId);
-        k.kdeFile = requestProperty(c, w.client, a.kdeDesktopFile);
         k.state = requestProperty(c, w.client, a.netWmState, XCB_ATOM_ATOM);
         cookies.push_back(k);
     }
@@ -106,27 +115,48 @@ std::vector<X11WindowDetails> readWindowDetails(const X11Connection& connection,
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const Cookies& k = cookies[i];
         X11WindowDetails d;
-        const auto ownership = takeOwnership(connection, k.ownership, windows[i].isOverrideRedirect);
+        auto ownership = takeOwnership(connection, k.ownership, windows[i].isOverrideRedirect);
         d.processID = ownership.processID;
         d.windowLayer = ownership.windowLayer;
+        d.className = std::move(ownership.naming.className);
+        d.applicationID = std::move(ownership.naming.applicationID);
         d.title = propertyText(takeProperty(c, k.netName));
         auto legacyName = propertyText(takeProperty(c, k.name));
         if (!d.title) d.title = std::move(legacyName);
-        d.className = wmClassName(takeProperty(c, k.wmClass));
-        // Any client sets these, up to a megabyte each; what enters the catalog and the rules is cut.
+        // Any client sets it, up to a megabyte; what enters the catalog and the rules is cut.
         if (d.title) d.title = text::boundedName(*d.title);
-        if (d.className) d.className = text::boundedName(*d.className);
-        auto gtkId = propertyText(takeProperty(c, k.gtkId));
-        auto kdeFile = propertyText(takeProperty(c, k.kdeFile));
-        if (gtkId && !gtkId->empty()) {
-            d.applicationID = text::boundedName(*gtkId);
-        } else if (kdeFile && !kdeFile->empty()) {
-            d.applicationID = text::boundedName(*kdeFile);
-        }
         for (const auto s : propertyWords(takeProperty(c, k.state))) {
             if (s == a.netWmStateHidden) d.isHidden = true;
         }
         result.push_back(std::move(d));
+    }
+    return result;
+}
+
+X11ProcessApplications applicationsOf(const std::vector<X11TopLevel>& windows,
+                                      const std::vector<X11WindowDetails>& details) {
+    struct Draft {
+        xcb_window_t window = XCB_NONE;
+        X11ApplicationNaming naming;
+    };
+    std::vector<std::int32_t> order;
+    std::map<std::int32_t, Draft> drafts;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const X11WindowDetails& d = details[i];
+        if (!d.processID) continue;
+        auto [it, isNew] = drafts.try_emplace(*d.processID);
+        if (isNew) order.push_back(*d.processID);
+        X11ApplicationNaming naming{d.className, d.applicationID};
+        Draft& draft = it->second;
+        const bool isEarlier = !draft.naming.namesApplication() || windows[i].client < draft.window;
+        if (naming.namesApplication() && isEarlier) draft = Draft{windows[i].client, std::move(naming)};
+    }
+    X11ApplicationRegistry& registry = X11ApplicationRegistry::shared();
+    X11ProcessApplications result;
+    for (const auto pid : order) {
+        auto app = registry.applicationOf(pid, drafts[pid].naming);
+        result.byProcess[pid] = app;
+        result.inOrder.push_back(std::move(app));
     }
     return result;
 }

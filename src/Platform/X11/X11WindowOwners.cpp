@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Platform/X11/X11ApplicationRegistry.h"
 #include "Platform/X11/X11WindowDetails.h"
 
 namespace qm::x11 {
@@ -29,10 +30,14 @@ void X11WindowOwners::update(const X11WindowTree& tree) {
         for (auto& f : frames) f.client = f.frame;
         const auto clients = readWindowOwnership(connection_, unknown);
         const auto makers = readWindowOwnership(connection_, frames);
+        X11ApplicationRegistry& registry = X11ApplicationRegistry::shared();
         for (std::size_t i = 0; i < unknown.size(); ++i) {
             const X11TopLevel& w = unknown[i];
+            const auto& client = clients[i];
+            // A new window of a process: the process is named now if nothing named it before.
+            if (client.processID) registry.applicationOf(*client.processID, client.naming);
             owners_[Key{w.frame, w.client, w.isManaged}] =
-                Owners{clients[i].processID, clients[i].windowLayer, makers[i].processID};
+                Owners{client.processID, client.windowLayer, makers[i].processID};
         }
     }
     for (const auto& w : tree.bottomToTop) {
@@ -73,9 +78,14 @@ std::optional<std::pair<xcb_window_t, X11WindowOwners::Owners>> X11WindowOwners:
 bool X11WindowOwners::permitsProcess(const ContentFilter& filter, xcb_window_t window, int layer,
                                      const std::optional<std::int32_t>& processID) const {
     if (processID == selfProcessID_) return false;
-    CaptureApplication owner;
-    if (processID) owner.processID = *processID;
-    const CaptureApplication* known = processID ? &owner : nullptr;
+    CaptureApplicationRef application;
+    if (processID) {
+        X11ApplicationRegistry& registry = X11ApplicationRegistry::shared();
+        // A process seen only inside other windows is named after its executable.
+        application = registry.known(*processID);
+        if (!application) application = registry.applicationOf(*processID);
+    }
+    const CaptureApplication* known = application.get();
     // A listed number now held by another process: a stranger's window must not come in by it.
     // Excluded windows stay excluded whoever holds the number now: hiding too much is safe.
     const auto isReused = [&](const CaptureWindowRef& listed) {

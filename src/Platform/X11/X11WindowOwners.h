@@ -64,6 +64,7 @@ private:
     const Owners* find(const X11TopLevel& window) const;
     // The client the window's pixels belong to: its own, or a frame's last one.
     std::optional<std::pair<xcb_window_t, Owners>> verdictSource(const X11TopLevel& window) const;
+    // A process the filter does not list is judged by its application, from its first window on.
     bool permitsProcess(const ContentFilter& filter, xcb_window_t window, int layer,
                         const std::optional<std::int32_t>& processID) const;
 

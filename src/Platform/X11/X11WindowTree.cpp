@@ -96,6 +96,7 @@ X11WindowTree readWindowTree(const X11Connection& connection) {
         top.isOverrideRedirect = attributes->override_redirect != 0;
         top.isInputOnly = attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
         top.depth = geometry->depth;
+        top.visual = attributes->visual;
         const double border = geometry->border_width;
         top.frameRect = Rect{double(geometry->x), double(geometry->y), geometry->width + 2 * border,
                              geometry->height + 2 * border};

@@ -21,6 +21,7 @@ struct X11TopLevel {
     bool isManaged = false;  // listed by the window manager
     bool isInputOnly = false;
     std::uint8_t depth = 0;
+    xcb_visualid_t visual = XCB_NONE;
     // Parts of its picture (its own coordinates) left out of a frame: what windows of hidden
     // processes inside it show. Set by the capture session for the windows it shows.
     std::vector<Rect> hiddenParts;
