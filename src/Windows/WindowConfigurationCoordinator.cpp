@@ -44,6 +44,12 @@ void WindowConfigurationCoordinator::windowWillAppear(const std::shared_ptr<Mana
     if (!window) return;
     window_ = window;
     if (kind_ == ManagedWindowKind::simpleControl) applyInitialSimpleWindowFrame(*window);
+    // The Output window is mapped where it belongs, parked from the start, never on screen first.
+    if (kind_ == ManagedWindowKind::output) {
+        if (!inputs_) inputs_ = WindowConfigurationInputs{};
+        lockOutputScreenIfNeeded(*window);
+        applyOutputWindowFrame(*window, false);
+    }
     std::weak_ptr<WindowConfigurationCoordinator> weak = weak_from_this();
     platform_.loop->post([weak] {
         if (auto self = weak.lock()) self->attachToWindow();

@@ -64,7 +64,8 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     WindowConfigurationCoordinator& operator=(const WindowConfigurationCoordinator&) = delete;
 
     // The window is about to be shown for the first time: the control window takes its initial
-    // frame now; configuring and registering follow on a later turn.
+    // frame now, the Output window its fitted and placed one; configuring and registering follow
+    // on a later turn.
     void windowWillAppear(const std::shared_ptr<ManagedWindow>& window);
     void update(const WindowConfigurationInputs& inputs);
     // How many configurations ran.

@@ -1,0 +1,157 @@
+// The Output window holds only what the program drew, from the moment the server maps it: a reader
+// that redirects every window through Composite before the program starts, as a meeting
+// application may, reads it at each MapNotify and for a while after, at first launch, with and
+// without a window manager. It is mapped parked, on no screen.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <xcb/composite.h>
+#include <xcb/xcb.h>
+
+#include "AcceptanceDesktop.h"
+#include "AcceptanceScenes.h"
+
+namespace qm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename T>
+std::unique_ptr<T, decltype(&std::free)> own(T* p) {
+    return {p, &std::free};
+}
+
+// A client of its own that redirects every top-level window from the start and hears every map.
+class EarlyReader {
+public:
+    explicit EarlyReader(const std::string& display) {
+        c_ = xcb_connect(display.c_str(), nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        std::free(xcb_composite_query_version_reply(c_, xcb_composite_query_version(c_, 0, 4), nullptr));
+        xcb_composite_redirect_subwindows(c_, root_, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &events);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~EarlyReader() { xcb_disconnect(c_); }
+
+    // The top-level windows mapped since the last call.
+    std::vector<xcb_window_t> mapped() {
+        std::vector<xcb_window_t> windows;
+        while (auto event = own(xcb_poll_for_event(c_))) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                windows.push_back(reinterpret_cast<xcb_map_notify_event_t*>(event.get())->window);
+        }
+        return windows;
+    }
+
+    // `client`'s pixels as they lie in the pixmap of its top-level window `top` (the client itself
+    // or a window manager's frame around it), and where the top-level is on the root.
+    struct Reading {
+        RgbImage image;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    std::optional<Reading> read(xcb_window_t top, xcb_window_t client) {
+        auto topGeometry = own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, top), nullptr));
+        auto clientGeometry = own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, client), nullptr));
+        auto offset = own(xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, client, top, 0, 0), nullptr));
+        if (!topGeometry || !clientGeometry || !offset) return std::nullopt;
+        const xcb_pixmap_t pixmap = xcb_generate_id(c_);
+        xcb_composite_name_window_pixmap(c_, top, pixmap);
+        auto image = own(xcb_get_image_reply(c_,
+                                             xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, offset->dst_x,
+                                                           offset->dst_y, clientGeometry->width,
+                                                           clientGeometry->height, ~0u),
+                                             nullptr));
+        xcb_free_pixmap(c_, pixmap);
+        if (!image) return std::nullopt;
+        const std::size_t count = std::size_t(clientGeometry->width) * clientGeometry->height;
+        if (std::size_t(xcb_get_image_data_length(image.get())) < count * 4) return std::nullopt;
+        Reading reading{{clientGeometry->width, clientGeometry->height, std::vector<std::uint32_t>(count)},
+                        topGeometry->x, topGeometry->y, topGeometry->width, topGeometry->height};
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
+        for (std::size_t i = 0; i < count; ++i) reading.image.pixels[i] = pixels[i] & 0xffffffu;
+        return reading;
+    }
+
+    std::vector<xcb_window_t> children(xcb_window_t window) {
+        auto tree = own(xcb_query_tree_reply(c_, xcb_query_tree(c_, window), nullptr));
+        if (!tree) return {};
+        const xcb_window_t* list = xcb_query_tree_children(tree.get());
+        return {list, list + xcb_query_tree_children_length(tree.get())};
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+};
+
+class OutputFirstPixelsAcceptance : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(OutputFirstPixelsAcceptance, FromItsFirstMapTheOutputWindowHoldsNothingOfTheScreenAndLiesOnNoScreen) {
+    std::string why;
+    auto desktop = AcceptanceDesktop::start(GetParam(), why);
+    ASSERT_TRUE(desktop) << why;
+    // Below everything the program opens: any pixel of it in the Output window is a copy of the screen.
+    ASSERT_TRUE(desktop->addSample({kPlum, colour::plum, "1920x1080+0+0", 1, false, std::nullopt}));
+    EarlyReader reader(desktop->display());
+    ASSERT_TRUE(desktop->startProgram());
+    const auto pid = std::uint32_t(desktop->program()->pid());
+
+    // The Output window inside a mapped top-level: the top-level itself, or a child of a frame.
+    const auto outputIn = [&](xcb_window_t top) -> xcb_window_t {
+        std::vector<xcb_window_t> candidates = {top};
+        for (const xcb_window_t child : reader.children(top)) candidates.push_back(child);
+        for (const xcb_window_t w : candidates)
+            if (desktop->probe().title(w) == AcceptanceDesktop::kOutputTitle && desktop->probe().processID(w) == pid)
+                return w;
+        return 0;
+    };
+    xcb_window_t top = 0, output = 0;
+    int maps = 0, readings = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstMap;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const xcb_window_t w : reader.mapped()) {
+            const xcb_window_t inside = outputIn(w);
+            if (!inside) continue;
+            top = w, output = inside, ++maps;
+            if (!firstMap) firstMap = std::chrono::steady_clock::now();
+        }
+        if (output) {
+            const auto reading = reader.read(top, output);
+            if (reading) {
+                ++readings;
+                const std::size_t copied = reading->image.count(colour::plum, kAbsentTolerance);
+                if (copied) {
+                    ADD_FAILURE() << "reading " << readings << " after map " << maps << " holds " << copied
+                                  << " pixels of the window below; saved as "
+                                  << desktop->saveImage(reading->image, "copied");
+                    break;
+                }
+                const bool onAScreen = reading->x < 1920 && reading->y < 1080 && reading->x + reading->width > 0 &&
+                                       reading->y + reading->height > 0;
+                if (onAScreen) {
+                    ADD_FAILURE() << "reading " << readings << " after map " << maps << ": the Output window is at "
+                                  << reading->x << "," << reading->y << " " << reading->width << "x"
+                                  << reading->height << ", on the screen";
+                    break;
+                }
+            }
+            if (std::chrono::steady_clock::now() - *firstMap > 2s) break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_GT(maps, 0) << "the Output window never came; the program's log:\n" << desktop->program()->log();
+    EXPECT_GT(readings, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OutputFirstPixelsAcceptance, ::testing::Values(Manager::none, Manager::openbox),
+                         [](const auto& info) { return nameOf(info.param); });
+
+}  // namespace
+}  // namespace qm::test
