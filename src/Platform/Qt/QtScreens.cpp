@@ -31,8 +31,15 @@ ScreenRect QtScreens::toScreenSpace(const QRect& rect) {
 
 QRect QtScreens::toQt(const ScreenRect& rect) {
     const double h0 = firstScreenHeight();
-    return QRect(int(std::lround(rect.x)), int(std::lround(h0 - (rect.y + rect.height))),
-                 int(std::lround(rect.width)), int(std::lround(rect.height)));
+    // Each edge to its nearest pixel, so rectangles that share or keep a distance between edges
+    // still do in whole pixels (a 292.5 high panel 4 above a window stays 4 above it).
+    // Halves go up on both sides of zero, so a rectangle keeps its size wherever it lies.
+    const auto nearest = [](double v) { return int(std::floor(v + 0.5)); };
+    const int left = nearest(rect.x);
+    const int right = nearest(rect.x + rect.width);
+    const int top = nearest(h0 - (rect.y + rect.height));
+    const int bottom = nearest(h0 - rect.y);
+    return QRect(left, top, right - left, bottom - top);
 }
 
 Point QtScreens::toScreenSpace(const QPoint& point) {

@@ -26,7 +26,7 @@ class QtScreens final : public Screens {
 
     std::optional<ScreenInfo> info(const QScreen* screen) const;
 
-    // Conversions by the height of the first screen.
+    // Conversions by the height of the first screen; toQt rounds each edge to a whole pixel.
     static double firstScreenHeight();
     static ScreenRect toScreenSpace(const QRect& rect);
     static QRect toQt(const ScreenRect& rect);
