@@ -1,6 +1,7 @@
 #include "Platform/Qt/QtScreens.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,23 @@ std::optional<ScreenInfo> QtScreens::info(const QScreen* screen) const {
         }
     }
     return info;
+}
+
+Subscription QtScreens::subscribeToChanges(std::function<void()> handler) {
+    auto* context = new QObject();
+    const auto notify = [shared = std::make_shared<std::function<void()>>(std::move(handler))] { (*shared)(); };
+    const auto watch = [context, notify](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, notify);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, context, notify);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, [watch, notify](QScreen* screen) {
+        watch(screen);
+        notify();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, notify);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context, notify);
+    return Subscription([guard = QPointer<QObject>(context)] { delete guard.data(); });
 }
 
 std::vector<ScreenInfo> QtScreens::screens() const {
