@@ -1,7 +1,7 @@
-// The Output window holds only what the program drew, from the moment the server maps it: a reader
-// that redirects every window through Composite before the program starts, as a meeting
-// application may, reads it at each MapNotify and for a while after, at first launch, with and
-// without a window manager. It is mapped parked, on no screen.
+// The Output window holds only what the program drew, from the moment the server maps it and
+// whenever it grows: a reader that redirects every window through Composite before the program
+// starts, as a meeting application may, reads it at each MapNotify and as fast as it can after a
+// change, with and without a window manager. It is mapped parked, on no screen.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,70 @@ TEST_P(OutputFirstPixelsAcceptance, FromItsFirstMapTheOutputWindowHoldsNothingOf
     }
     ASSERT_GT(maps, 0) << "the Output window never came; the program's log:\n" << desktop->program()->log();
     EXPECT_GT(readings, 20);
+}
+
+// Shown with the Dynamic frame, the Output window grows with the shared window; what each growth
+// adds holds nothing of the screen below either, read as fast as the reader can from the change on.
+TEST_P(OutputFirstPixelsAcceptance, WhatEachGrowthAddsHoldsNothingOfTheScreen) {
+    std::string why;
+    auto desktop = AcceptanceDesktop::start(GetParam(), why);
+    ASSERT_TRUE(desktop) << why;
+    ASSERT_TRUE(desktop->addSample({kPlum, colour::plum, "1920x1080+0+0", 1, false, std::nullopt}));
+    SampleClient* lime = desktop->addSample({kLime, colour::lime, "400x300+300+300", 1, false, std::nullopt});
+    ASSERT_TRUE(lime);
+    PersistedAppState state;
+    state.policy.allowList.applications = {sampleApplication(kLime)};
+    state.outputFrameMode = OutputFrameMode::dynamic;
+    desktop->writeState(state);
+    EarlyReader reader(desktop->display());
+    ASSERT_TRUE(desktop->launch(why)) << why;
+    const xcb_window_t output = desktop->outputWindow();
+    // The header's pill centres the Output window.
+    ASSERT_TRUE(desktop->xdotool(
+        {"mousemove", "--window", std::to_string(desktop->controlWindow()), "--sync", "345", "23", "click", "1"}));
+    ASSERT_TRUE(desktop->xdotool({"mousemove", "--sync", "5", "5"}));
+    xcb_window_t top = output;
+    for (xcb_window_t w = output;;) {  // the window manager's frame, when there is one
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(desktop->probe().connection(), xcb_query_tree(desktop->probe().connection(), w),
+                                 nullptr),
+            &std::free);
+        ASSERT_TRUE(tree);
+        if (tree->parent == tree->root) break;
+        top = w = tree->parent;
+    }
+    const auto shows = [&](std::uint32_t colour) {
+        const auto reading = reader.read(top, output);
+        return reading && reading->x < 1920 && reading->image.count(colour, kAbsentTolerance) > 1000;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (!shows(colour::lime) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(shows(colour::lime)) << "the centred Output window does not show the shared window";
+
+    // Wider, then taller, then wider again: each step grows the window one way.
+    for (const char* size : {"1000 300", "400 600", "1200 400"}) {
+        SCOPED_TRACE(size);
+        const auto before = reader.read(top, output);
+        ASSERT_TRUE(before);
+        ASSERT_NE(lime->execute(std::string("resize @0 ") + size).rfind("error", 0), 0u);
+        bool grew = false;
+        // The frame follows the catalog, which comes about every 2 s.
+        const auto until = std::chrono::steady_clock::now() + 3500ms;
+        while (std::chrono::steady_clock::now() < until) {
+            const auto reading = reader.read(top, output);
+            if (!reading) continue;
+            grew = grew || reading->image.width > before->image.width || reading->image.height > before->image.height;
+            const std::size_t copied = reading->image.count(colour::plum, kAbsentTolerance);
+            if (copied) {
+                ADD_FAILURE() << reading->image.width << "x" << reading->image.height << " holds " << copied
+                              << " pixels of the window below; saved as "
+                              << desktop->saveImage(reading->image, "grown");
+                return;
+            }
+        }
+        EXPECT_TRUE(grew) << "the Output window did not grow from " << before->image.width << "x"
+                          << before->image.height;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputFirstPixelsAcceptance, ::testing::Values(Manager::none, Manager::openbox),
