@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -92,7 +94,9 @@ private:
 
 class OutputFirstPixelsAcceptance : public ::testing::TestWithParam<Manager> {};
 
-TEST_P(OutputFirstPixelsAcceptance, FromItsFirstMapTheOutputWindowHoldsNothingOfTheScreenAndLiesOnNoScreen) {
+// Our windows at first launch: the control window, the Output window and the preview panel (which
+// is made before its level is set, so Qt would put a new X window behind it when it is first shown).
+TEST_P(OutputFirstPixelsAcceptance, FromTheirFirstMapOurWindowsHoldNothingOfTheScreenAndTheOutputWindowLiesOnNoScreen) {
     std::string why;
     auto desktop = AcceptanceDesktop::start(GetParam(), why);
     ASSERT_TRUE(desktop) << why;
@@ -102,52 +106,69 @@ TEST_P(OutputFirstPixelsAcceptance, FromItsFirstMapTheOutputWindowHoldsNothingOf
     ASSERT_TRUE(desktop->startProgram());
     const auto pid = std::uint32_t(desktop->program()->pid());
 
-    // The Output window inside a mapped top-level: the top-level itself, or a child of a frame.
-    const auto outputIn = [&](xcb_window_t top) -> xcb_window_t {
+    // A window of ours inside a mapped top-level (the top-level itself, or a child of a frame), and its title.
+    const auto oursIn = [&](xcb_window_t top) -> std::pair<xcb_window_t, std::string> {
         std::vector<xcb_window_t> candidates = {top};
         for (const xcb_window_t child : reader.children(top)) candidates.push_back(child);
-        for (const xcb_window_t w : candidates)
-            if (desktop->probe().title(w) == AcceptanceDesktop::kOutputTitle && desktop->probe().processID(w) == pid)
-                return w;
-        return 0;
+        for (const xcb_window_t w : candidates) {
+            if (desktop->probe().processID(w) != pid) continue;
+            if (auto title = desktop->probe().title(w)) return {w, *title};
+        }
+        return {0, ""};
     };
-    xcb_window_t top = 0, output = 0;
-    int maps = 0, readings = 0;
-    std::optional<std::chrono::steady_clock::time_point> firstMap;
+    struct Watched {
+        xcb_window_t top = 0, window = 0;
+        std::string title;
+        int maps = 0, readings = 0;
+        std::chrono::steady_clock::time_point firstMap;
+    };
+    std::map<xcb_window_t, Watched> watched;  // by the window of ours
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const xcb_window_t w : reader.mapped()) {
-            const xcb_window_t inside = outputIn(w);
-            if (!inside) continue;
-            top = w, output = inside, ++maps;
-            if (!firstMap) firstMap = std::chrono::steady_clock::now();
+    bool failed = false;
+    while (std::chrono::steady_clock::now() < deadline && !failed) {
+        for (const xcb_window_t top : reader.mapped()) {
+            const auto [window, title] = oursIn(top);
+            if (!window) continue;
+            Watched& w = watched[window];
+            if (!w.maps) w.firstMap = std::chrono::steady_clock::now();
+            w.top = top, w.window = window, w.title = title, ++w.maps;
         }
-        if (output) {
-            const auto reading = reader.read(top, output);
-            if (reading) {
-                ++readings;
-                const std::size_t copied = reading->image.count(colour::plum, kAbsentTolerance);
-                if (copied) {
-                    ADD_FAILURE() << "reading " << readings << " after map " << maps << " holds " << copied
-                                  << " pixels of the window below; saved as "
-                                  << desktop->saveImage(reading->image, "copied");
-                    break;
-                }
-                const bool onAScreen = reading->x < 1920 && reading->y < 1080 && reading->x + reading->width > 0 &&
-                                       reading->y + reading->height > 0;
-                if (onAScreen) {
-                    ADD_FAILURE() << "reading " << readings << " after map " << maps << ": the Output window is at "
-                                  << reading->x << "," << reading->y << " " << reading->width << "x"
-                                  << reading->height << ", on the screen";
-                    break;
-                }
+        bool reading = false;
+        for (auto& [window, w] : watched) {
+            if (std::chrono::steady_clock::now() - w.firstMap > 2s) continue;
+            reading = true;
+            const auto r = reader.read(w.top, window);
+            if (!r) continue;
+            ++w.readings;
+            const std::size_t copied = r->image.count(colour::plum, kAbsentTolerance);
+            if (copied) {
+                ADD_FAILURE() << "\"" << w.title << "\", reading " << w.readings << " after map " << w.maps
+                              << ", holds " << copied << " pixels of the window below; saved as "
+                              << desktop->saveImage(r->image, "copied");
+                failed = true;
             }
-            if (std::chrono::steady_clock::now() - *firstMap > 2s) break;
+            const bool onAScreen = r->x < 1920 && r->y < 1080 && r->x + r->width > 0 && r->y + r->height > 0;
+            if (w.title == AcceptanceDesktop::kOutputTitle && onAScreen) {
+                ADD_FAILURE() << "reading " << w.readings << " after map " << w.maps << ": the Output window is at "
+                              << r->x << "," << r->y << " " << r->width << "x" << r->height << ", on the screen";
+                failed = true;
+            }
         }
+        // Every window of ours has been read for two seconds from its first map.
+        const auto has = [&](const std::string& title) {
+            return std::any_of(watched.begin(), watched.end(), [&](const auto& e) { return e.second.title == title; });
+        };
+        if (!reading && has(AcceptanceDesktop::kOutputTitle) && has("Quillomere Preview")) break;
         std::this_thread::sleep_for(2ms);
     }
-    ASSERT_GT(maps, 0) << "the Output window never came; the program's log:\n" << desktop->program()->log();
-    EXPECT_GT(readings, 20);
+    for (const char* title : {AcceptanceDesktop::kControlTitle, AcceptanceDesktop::kOutputTitle, "Quillomere Preview"}) {
+        const auto it = std::find_if(watched.begin(), watched.end(), [&](const auto& e) { return e.second.title == title; });
+        ASSERT_NE(it, watched.end()) << "\"" << title << "\" never came; the program's log:\n"
+                                     << desktop->program()->log();
+        if (!failed) {
+            EXPECT_GT(it->second.readings, 20) << title;
+        }
+    }
 }
 
 // Shown with the Dynamic frame, the Output window grows with the shared window; what each growth
