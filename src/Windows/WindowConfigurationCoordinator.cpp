@@ -312,15 +312,16 @@ bool WindowConfigurationCoordinator::applyOutputWindowFrame(ManagedWindow& windo
         }
         act = force || presentationChanged || screenChanged || sizeOff || current.x != x || current.y != y;
     }
+    const ScreenRect frame{x, y, w, h};
     if (act) {
         markProgrammaticChange();
         // Not resizable: the size is the fitted one, for a window manager too.
         window.setSizeLimits(Size{w, h}, Size{w, h});
-        window.setFrame(ScreenRect{x, y, w, h}, false);
+        window.setFrame(frame, false);
     }
     lastAppliedOutputRecenterToken_ = in.outputRecenterToken;
     lastAppliedOutputPresentation_ = in.outputPresentation;
-    return act;
+    return act && frame != current;
 }
 
 void WindowConfigurationCoordinator::lockToWindowScreen(ManagedWindow& window) {

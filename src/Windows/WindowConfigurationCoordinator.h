@@ -107,7 +107,7 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     // Output window.
     void lockOutputScreenIfNeeded(ManagedWindow& window);
     std::optional<ScreenInfo> resolveOutputTargetScreen(ManagedWindow& window);
-    // True when it changed the window's frame.
+    // True when it moved or resized the window.
     bool applyOutputWindowFrame(ManagedWindow& window, bool force);
     void scheduleRepark();
     void repark();

@@ -188,12 +188,25 @@ TEST(OutputWindowPlacement, AWindowMovedOrResizedByAnotherClientIsParkedAndFitte
     WindowPlacementFixture f(ManagedWindowKind::output);
     f.appear(outputInputs(Size{1920, 1080}, P::docked, 1));
     f.advance(10);
-    const int frames = f.window->setFrameCount();
-    for (int round = 0; round < 10; ++round) {
-        f.window->setFrame({100, 100, 800, 600}, false);  // undone by someone else every time
+    // Reports of moves that leave it parked (a window system's echoes of its own) use up no tries.
+    for (int round = 0; round < 5; ++round) {
+        f.window->moveBySystem(docked.x, docked.y + 1);
+        f.window->moveBySystem(docked.x, docked.y);
         f.advance(100);
     }
-    EXPECT_EQ(f.window->setFrameCount() - frames, 10 + WindowConfigurationCoordinator::kMaxReparks);
+    f.window->moveBySystem(100, 100);
+    f.advance(100);
+    EXPECT_EQ(f.window->frame(), docked) << "still parked again after many reports";
+
+    WindowPlacementFixture g(ManagedWindowKind::output);
+    g.appear(outputInputs(Size{1920, 1080}, P::docked, 1));
+    g.advance(10);
+    const int frames = g.window->setFrameCount();
+    for (int round = 0; round < 10; ++round) {
+        g.window->setFrame({100, 100, 800, 600}, false);  // undone by someone else every time
+        g.advance(100);
+    }
+    EXPECT_EQ(g.window->setFrameCount() - frames, 10 + WindowConfigurationCoordinator::kMaxReparks);
 }
 
 // The docked window lies where no display shows it: at the corner of its screen when that is free,
