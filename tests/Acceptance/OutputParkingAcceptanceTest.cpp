@@ -1,8 +1,9 @@
 // A parked Output window stays parked, on no screen, and keeps its fitted size whatever another
-// client does to it.
+// client does to it; when the screens' usable area changes, the control window stays whole on it.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "AcceptanceDesktop.h"
@@ -91,6 +92,49 @@ TEST_P(OutputParkingAcceptance, MovedOrResizedByAnotherClientItIsParkedAndFitted
     // It stays so: nothing undoes it again.
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(fittedAndParked()) << describe(box());
+}
+
+// The screens' usable area changes under the windows: a panel along the bottom takes half the screen.
+// The control window moves up to lie whole on what is left and the Output window stays parked.
+TEST(OutputParkingOnChangingScreens, WhenThePanelsChangeTheControlWindowStaysWholeAndTheOutputWindowParked) {
+    std::string why;
+    auto desktop = AcceptanceDesktop::start(Manager::openbox, why);  // work areas come from a window manager
+    ASSERT_TRUE(desktop) << why;
+    ASSERT_TRUE(desktop->launch(why)) << why;
+    const auto control = [&] { return outerBox(desktop->probe(), desktop->controlWindow()); };
+    ASSERT_TRUE(control() && control()->y + control()->height > 540) << describe(control());
+
+    // A dock of another client reserving the bottom 540 pixels.
+    xcb_connection_t* c = desktop->probe().connection();
+    const auto atom = [&](const char* name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr),
+            &std::free);
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    const xcb_window_t dock = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, dock, desktop->probe().root(), 0, 540, 1920, 540, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dockType);
+    const std::uint32_t strut[12] = {0, 0, 0, 540, 0, 0, 0, 0, 0, 0, 0, 1919};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+                        strut);
+    xcb_map_window(c, dock);
+    xcb_flush(c);
+
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto controlWhole = [&] {
+        const auto b = control();
+        return b && b->x >= 0 && b->y >= 0 && b->x + b->width <= 1920 && b->y + b->height <= 540;
+    };
+    while (!controlWhole() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(controlWhole()) << "the control window is at " << describe(control());
+    std::this_thread::sleep_for(300ms);
+    const auto output = outerBox(desktop->probe(), desktop->outputWindow());
+    EXPECT_TRUE(output && !overlaps(*output, 1920, 1080)) << "the Output window is at " << describe(output);
+    xcb_destroy_window(c, dock);
+    xcb_flush(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(, OutputParkingAcceptance, ::testing::Values(Manager::none, Manager::openbox),
