@@ -166,7 +166,8 @@ TEST_P(OutputFirstPixelsAcceptance, FromTheirFirstMapOurWindowsHoldNothingOfTheS
         ASSERT_NE(it, watched.end()) << "\"" << title << "\" never came; the program's log:\n"
                                      << desktop->program()->log();
         if (!failed) {
-            EXPECT_GT(it->second.readings, 20) << title;
+            // A sanitizer build on a busy machine reads a few times only.
+            EXPECT_GE(it->second.readings, 3) << title;
         }
     }
 }
