@@ -20,6 +20,7 @@ ControlWindow::ControlWindow(std::shared_ptr<MainViewModel> viewModel, std::shar
     root_ = new MainControlView(std::move(viewModel), std::move(platform), std::move(openWindow), this);
     layout->addWidget(root_);
     managedWindow_ = std::make_shared<QtManagedWindow>(this, std::move(screens));
+    screensChange_ = QtScreens::subscribeToChanges([this] { root_->coordinator()->screensDidChange(); });
 }
 
 ControlWindow::~ControlWindow() = default;

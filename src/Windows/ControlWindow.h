@@ -32,6 +32,7 @@ class ControlWindow final : public QWidget {
     MainControlView* root_;
     std::shared_ptr<QtManagedWindow> managedWindow_;
     bool hasAppeared_ = false;
+    Subscription screensChange_;
 };
 
 }  // namespace qm

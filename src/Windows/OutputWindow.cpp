@@ -37,6 +37,7 @@ OutputWindow::OutputWindow(std::shared_ptr<OutputViewModel> viewModel, std::shar
     subscriptions_.push_back(viewModel_->preferredDisplay().subscribe(changed));
     subscriptions_.push_back(viewModel_->outputRecenterToken().subscribe(changed));
     subscriptions_.push_back(viewModel_->windowRegistry()->outputPresentation().subscribe(changed));
+    subscriptions_.push_back(QtScreens::subscribeToChanges([this] { coordinator_->screensDidChange(); }));
 }
 
 OutputWindow::~OutputWindow() = default;

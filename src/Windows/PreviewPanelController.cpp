@@ -4,6 +4,7 @@
 
 #include "Platform/ManagedWindow.h"
 #include "Platform/Qt/QtManagedWindow.h"
+#include "Platform/Qt/QtWindowBackgrounds.h"
 #include "Runtime/NotificationCenter.h"
 #include "Services/ManagedWindowKind.h"
 #include "Services/WindowRegistry.h"
@@ -113,6 +114,8 @@ void PreviewPanelController::hidePanel() {
 
 void PreviewPanelController::makePanelIfNeeded() {
     if (panel_) return;
+    // The panel makes its X window at once: the backgrounds must be watched before that.
+    QtWindowBackgrounds::install();
     panel_ = new PreviewPanel();
     panel_->setContent(new PreviewContentView(*loop_, outputViewModel_, mainViewModel_));
     NotificationCenter* notifications = notifications_;

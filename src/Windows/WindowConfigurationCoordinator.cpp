@@ -38,12 +38,20 @@ WindowConfigurationCoordinator::WindowConfigurationCoordinator(ManagedWindowKind
 WindowConfigurationCoordinator::~WindowConfigurationCoordinator() {
     removeManualOutputMoveMouseUpMonitor();
     pendingManualScreenRecenter_.cancel();
+    pendingRepark_.cancel();
+    pendingScreensChange_.cancel();
 }
 
 void WindowConfigurationCoordinator::windowWillAppear(const std::shared_ptr<ManagedWindow>& window) {
     if (!window) return;
     window_ = window;
     if (kind_ == ManagedWindowKind::simpleControl) applyInitialSimpleWindowFrame(*window);
+    // The Output window is mapped where it belongs, parked from the start, never on screen first.
+    if (kind_ == ManagedWindowKind::output) {
+        if (!inputs_) inputs_ = WindowConfigurationInputs{};
+        lockOutputScreenIfNeeded(*window);
+        applyOutputWindowFrame(*window, false);
+    }
     std::weak_ptr<WindowConfigurationCoordinator> weak = weak_from_this();
     platform_.loop->post([weak] {
         if (auto self = weak.lock()) self->attachToWindow();
@@ -63,6 +71,7 @@ void WindowConfigurationCoordinator::attachToWindow() {
     if (!inputs_) inputs_ = WindowConfigurationInputs{};
     lastConfiguredInputs_ = inputs_;
     ++configurationCount_;
+    reparksInARow_ = 0;
     configureWindow(*window);
     becomeDelegate(window);
     registry_->registerWindow(window, kind_);
@@ -87,6 +96,7 @@ void WindowConfigurationCoordinator::becomeDelegate(const std::shared_ptr<Manage
     on(ManagedWindowEvent::willMove, &WindowConfigurationCoordinator::windowWillMove);
     on(ManagedWindowEvent::didMove, &WindowConfigurationCoordinator::windowDidMove);
     on(ManagedWindowEvent::didChangeScreen, &WindowConfigurationCoordinator::windowDidChangeScreen);
+    on(ManagedWindowEvent::didResize, &WindowConfigurationCoordinator::windowDidResize);
 }
 
 void WindowConfigurationCoordinator::configureWindow(ManagedWindow& window) {
@@ -227,7 +237,7 @@ void WindowConfigurationCoordinator::markProgrammaticChange() {
     });
 }
 
-void WindowConfigurationCoordinator::applyOutputWindowFrame(ManagedWindow& window, bool force) {
+bool WindowConfigurationCoordinator::applyOutputWindowFrame(ManagedWindow& window, bool force) {
     const WindowConfigurationInputs& in = *inputs_;
     const bool hasAspect =
         in.contentAspectRatio && in.contentAspectRatio->width > 0 && in.contentAspectRatio->height > 0;
@@ -281,17 +291,37 @@ void WindowConfigurationCoordinator::applyOutputWindowFrame(ManagedWindow& windo
         x = std::min(std::max(area.minX(), x), std::max(area.minX(), area.maxX() - w));
         y = std::min(std::max(area.minY(), y), std::max(area.minY(), area.maxY() - h));
     } else {
-        // Parked just beyond the visible frame's bottom-right corner.
+        // Parked just beyond the visible frame's bottom-right corner; when another display lies
+        // there, beyond the bottom-right corner of all of them, where no display shows it.
         x = area.maxX();
         y = area.minY() - h;
+        if (platform_.screens) {
+            const auto all = platform_.screens->screens();
+            const ScreenRect parked{x, y, w, h};
+            const bool isSeen = std::any_of(all.begin(), all.end(), [&](const ScreenInfo& screen) {
+                const ScreenRect& f = screen.frame;
+                return f.minX() < parked.maxX() && parked.minX() < f.maxX() && f.minY() < parked.maxY() &&
+                       parked.minY() < f.maxY();
+            });
+            if (isSeen) {
+                for (const auto& screen : all) {
+                    x = std::max(x, screen.frame.maxX());
+                    y = std::min(y, screen.frame.minY() - h);
+                }
+            }
+        }
         act = force || presentationChanged || screenChanged || sizeOff || current.x != x || current.y != y;
     }
+    const ScreenRect frame{x, y, w, h};
     if (act) {
         markProgrammaticChange();
-        window.setFrame(ScreenRect{x, y, w, h}, false);
+        // Not resizable: the size is the fitted one, for a window manager too.
+        window.setSizeLimits(Size{w, h}, Size{w, h});
+        window.setFrame(frame, false);
     }
     lastAppliedOutputRecenterToken_ = in.outputRecenterToken;
     lastAppliedOutputPresentation_ = in.outputPresentation;
+    return act && frame != current;
 }
 
 void WindowConfigurationCoordinator::lockToWindowScreen(ManagedWindow& window) {
@@ -322,7 +352,11 @@ void WindowConfigurationCoordinator::windowDidMove() {
     if (kind_ != ManagedWindowKind::output || isApplyingProgrammaticOutputFrameChange_) return;
     auto window = window_.lock();
     if (!window) return;
-    if (!isTrackingManualOutputMove_ && !isUserDraggingWindow()) return;
+    if (!isTrackingManualOutputMove_ && !isUserDraggingWindow()) {
+        // Another client (a window manager, a tool) moved the docked window: parked again at once.
+        if (inputs_ && inputs_->outputPresentation == OutputWindowPresentation::docked) scheduleRepark();
+        return;
+    }
     hasManualOutputScreenOverride_ = true;
     lockToWindowScreen(*window);
     if (platform_.mouse && platform_.mouse->isAnyButtonPressed()) return;
@@ -343,6 +377,63 @@ void WindowConfigurationCoordinator::windowDidChangeScreen() {
         removeManualOutputMoveMouseUpMonitor();
     }
     scheduleManualScreenRecenter();
+}
+
+void WindowConfigurationCoordinator::windowDidResize() {
+    if (kind_ != ManagedWindowKind::output || isApplyingProgrammaticOutputFrameChange_) return;
+    // Only the coordinator sizes the Output window: a size from elsewhere is undone.
+    if (!isTrackingManualOutputMove_) scheduleRepark();
+}
+
+void WindowConfigurationCoordinator::scheduleRepark() {
+    if (!lastConfiguredInputs_ || reparksInARow_ >= kMaxReparks) return;
+    pendingRepark_.cancel();
+    std::weak_ptr<WindowConfigurationCoordinator> weak = weak_from_this();
+    pendingRepark_ = platform_.loop->postAfter(kReparkDelay, [weak] {
+        if (auto self = weak.lock()) self->repark();
+    });
+}
+
+void WindowConfigurationCoordinator::repark() {
+    auto window = window_.lock();
+    if (!window || !inputs_) return;
+    // A window manager that keeps undoing it is left alone after a few tries, until the next
+    // configuration.
+    if (applyOutputWindowFrame(*window, false))
+        ++reparksInARow_;
+    else
+        reparksInARow_ = 0;
+}
+
+void WindowConfigurationCoordinator::screensDidChange() {
+    if (!lastConfiguredInputs_) return;
+    // Screens come and go in several steps (geometry, then the work area): act once they settle.
+    pendingScreensChange_.cancel();
+    std::weak_ptr<WindowConfigurationCoordinator> weak = weak_from_this();
+    pendingScreensChange_ = platform_.loop->postAfter(kReparkDelay, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto window = self->window_.lock();
+        if (!window || !self->inputs_) return;
+        self->reparksInARow_ = 0;
+        if (self->kind_ == ManagedWindowKind::simpleControl) self->keepControlWindowOnItsScreen(*window);
+        if (self->kind_ == ManagedWindowKind::output) self->applyOutputWindowFrame(*window, false);
+    });
+}
+
+void WindowConfigurationCoordinator::keepControlWindowOnItsScreen(ManagedWindow& window) {
+    if (!platform_.screens) return;
+    const ScreenRect f = window.frame();
+    std::optional<ScreenInfo> screen = screenWithLargestVisibleOverlap(*platform_.screens, f);
+    if (!screen) {
+        const auto all = platform_.screens->screens();
+        if (all.empty()) return;
+        screen = all.front();
+    }
+    const ScreenRect area = screen->visibleFrame;
+    const double x = std::max(area.minX(), std::min(f.x, area.maxX() - f.width));
+    const double y = std::max(area.minY(), std::min(f.y, area.maxY() - f.height));
+    if (x != f.x || y != f.y) window.setFrame(ScreenRect{x, y, f.width, f.height}, false);
 }
 
 void WindowConfigurationCoordinator::handleManualOutputMoveMouseUp() {

@@ -46,6 +46,10 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     static constexpr double kControlBottomOffset = 140;
     static constexpr Milliseconds kPreviewDelay{150};
     static constexpr Milliseconds kRecenterDelay{50};
+    // After another client moved the docked Output window or resized it, it is placed and fitted
+    // again this soon, at most this many times in a row while something keeps undoing it.
+    static constexpr Milliseconds kReparkDelay{50};
+    static constexpr int kMaxReparks = 3;
 
     struct Platform {
         RunLoop* loop = nullptr;
@@ -64,7 +68,8 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     WindowConfigurationCoordinator& operator=(const WindowConfigurationCoordinator&) = delete;
 
     // The window is about to be shown for the first time: the control window takes its initial
-    // frame now; configuring and registering follow on a later turn.
+    // frame now, the Output window its fitted and placed one; configuring and registering follow
+    // on a later turn.
     void windowWillAppear(const std::shared_ptr<ManagedWindow>& window);
     void update(const WindowConfigurationInputs& inputs);
     // How many configurations ran.
@@ -75,7 +80,11 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     void windowWillMove();
     void windowDidMove();
     void windowDidChangeScreen();
+    void windowDidResize();
     void handleManualOutputMoveMouseUp();
+    // The screens changed (added, removed, resized): the control window is kept whole on its
+    // screen and the Output window fitted and placed again.
+    void screensDidChange();
 
     std::optional<std::uint32_t> lockedOutputScreenID() const { return lockedOutputScreenID_; }
     bool hasManualOutputScreenOverride() const { return hasManualOutputScreenOverride_; }
@@ -98,7 +107,11 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     // Output window.
     void lockOutputScreenIfNeeded(ManagedWindow& window);
     std::optional<ScreenInfo> resolveOutputTargetScreen(ManagedWindow& window);
-    void applyOutputWindowFrame(ManagedWindow& window, bool force);
+    // True when it moved or resized the window.
+    bool applyOutputWindowFrame(ManagedWindow& window, bool force);
+    void scheduleRepark();
+    void repark();
+    void keepControlWindowOnItsScreen(ManagedWindow& window);
     void lockToWindowScreen(ManagedWindow& window);
     bool isUserDraggingWindow() const;
     void scheduleManualScreenRecenter();
@@ -126,6 +139,9 @@ class WindowConfigurationCoordinator : public std::enable_shared_from_this<Windo
     std::optional<OutputWindowPresentation> lastAppliedOutputPresentation_;
     TimerHandle pendingManualScreenRecenter_;
     std::optional<Subscription> manualOutputMoveMouseUpMonitor_;
+    TimerHandle pendingRepark_;
+    int reparksInARow_ = 0;
+    TimerHandle pendingScreensChange_;
 };
 
 }  // namespace qm

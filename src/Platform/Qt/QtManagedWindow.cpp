@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include "Platform/Qt/QtScreens.h"
+#include "Platform/Qt/QtWindowBackgrounds.h"
 
 namespace qm {
 
@@ -48,6 +49,8 @@ bool isOnAnyScreen(const QRect& rect) {
 
 QtManagedWindow::QtManagedWindow(QWidget* widget, std::shared_ptr<const QtScreens> screens)
     : widget_(widget), screens_(std::move(screens)) {
+    QtWindowBackgrounds::install();
+    if (widget->isVisible()) QtWindowBackgrounds::apply(widget);
     liveWindows().push_back(this);
     widget->installEventFilter(this);
     lastPosition_ = widget->pos();
@@ -114,7 +117,10 @@ void QtManagedWindow::raiseFloatingWindows() {
 }
 
 void QtManagedWindow::orderOut() {
-    if (widget_) widget_->hide();
+    if (!widget_) return;
+    widget_->hide();
+    QtWindowBackgrounds::renewIfStale(widget_);
+    readWindowNumber();
 }
 
 QRect QtManagedWindow::realGeometry() const {
@@ -220,9 +226,13 @@ void QtManagedWindow::setLevel(WindowLevel level) {
     level_ = level;
     const bool onTop = level == WindowLevel::floating;
     // setWindowFlags on a shown window recreates it under a new X window; the QWindow flag does not.
-    if (QWindow* handle = widget_->windowHandle())
+    if (QWindow* handle = widget_->windowHandle()) {
         handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
-    else
+        // The widget's own flags say the same, without a new X window: it hands them to the next one.
+        widget_->overrideWindowFlags(handle->flags());
+        QtWindowBackgrounds::renewIfStale(widget_);
+        readWindowNumber();
+    } else
         widget_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
 }
 
@@ -316,7 +326,10 @@ bool QtManagedWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Show: {
         readWindowNumber();
-        // The X window may only exist once the show is handled.
+        // Before the X window is mapped: a window manager takes a window placed off the screens as
+        // parked from its first map on.
+        isMarkedParked_ = false;
+        markParked(widget_->geometry());
         QPointer<QtManagedWindow> self(this);
         QTimer::singleShot(0, this, [self] {
             if (!self || !self->widget_) return;
@@ -333,7 +346,7 @@ bool QtManagedWindow::eventFilter(QObject* watched, QEvent* event) {
         childrenHiddenWithMe_.clear();
         return false;
     }
-    case QEvent::Hide:
+    case QEvent::Hide: {
         for (const auto& weak : children_) {
             if (auto child = weak.lock(); child && child->isVisible()) {
                 childrenHiddenWithMe_.push_back(child);
@@ -341,6 +354,7 @@ bool QtManagedWindow::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         return false;
+    }
     case QEvent::Move: {
         const QPoint position = widget_->pos();
         const QPoint delta = position - lastPosition_;

@@ -12,6 +12,8 @@
 //   the first motion, didMove for each step.
 // - Child windows keep their offset when this window moves, and hide and show with it.
 // - A normal-level window ordered front or shown raises the floating ones of ours again after it.
+// - Every X window behind it gets its background colour before it is mapped (QtWindowBackgrounds);
+//   after a level change, the new X window Qt needs is made while the window is hidden.
 // The adapter lives as long as its owner keeps it; it forgets the widget once the widget is destroyed.
 
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "Platform/Qt/QtScreens.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,15 @@ ScreenRect QtScreens::toScreenSpace(const QRect& rect) {
 
 QRect QtScreens::toQt(const ScreenRect& rect) {
     const double h0 = firstScreenHeight();
-    return QRect(int(std::lround(rect.x)), int(std::lround(h0 - (rect.y + rect.height))),
-                 int(std::lround(rect.width)), int(std::lround(rect.height)));
+    // Each edge to its nearest pixel, so rectangles that share or keep a distance between edges
+    // still do in whole pixels (a 292.5 high panel 4 above a window stays 4 above it).
+    // Halves go up on both sides of zero, so a rectangle keeps its size wherever it lies.
+    const auto nearest = [](double v) { return int(std::floor(v + 0.5)); };
+    const int left = nearest(rect.x);
+    const int right = nearest(rect.x + rect.width);
+    const int top = nearest(h0 - (rect.y + rect.height));
+    const int bottom = nearest(h0 - rect.y);
+    return QRect(left, top, right - left, bottom - top);
 }
 
 Point QtScreens::toScreenSpace(const QPoint& point) {
@@ -56,6 +64,23 @@ std::optional<ScreenInfo> QtScreens::info(const QScreen* screen) const {
         }
     }
     return info;
+}
+
+Subscription QtScreens::subscribeToChanges(std::function<void()> handler) {
+    auto* context = new QObject();
+    const auto notify = [shared = std::make_shared<std::function<void()>>(std::move(handler))] { (*shared)(); };
+    const auto watch = [context, notify](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, notify);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, context, notify);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context, [watch, notify](QScreen* screen) {
+        watch(screen);
+        notify();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context, notify);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context, notify);
+    return Subscription([guard = QPointer<QObject>(context)] { delete guard.data(); });
 }
 
 std::vector<ScreenInfo> QtScreens::screens() const {

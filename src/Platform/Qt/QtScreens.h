@@ -6,9 +6,11 @@
 
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 #include "Platform/Screens.h"
+#include "Runtime/Subscription.h"
 
 class QScreen;
 
@@ -26,7 +28,10 @@ class QtScreens final : public Screens {
 
     std::optional<ScreenInfo> info(const QScreen* screen) const;
 
-    // Conversions by the height of the first screen.
+    // Calls `handler` whenever a screen comes or goes or one's geometry or work area changes.
+    static Subscription subscribeToChanges(std::function<void()> handler);
+
+    // Conversions by the height of the first screen; toQt rounds each edge to a whole pixel.
     static double firstScreenHeight();
     static ScreenRect toScreenSpace(const QRect& rect);
     static QRect toQt(const ScreenRect& rect);

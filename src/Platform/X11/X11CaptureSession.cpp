@@ -121,7 +121,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
             const auto cursorPoll = now - lastCursorMoveAt < kCursorRestsAfter
                                         ? interval
                                         : std::max<Clock::duration>(interval, kRestingCursorPoll);
-            if (configuration_.showsCursor && now - lastCursorPollAt >= cursorPoll) {
+            if (configuration_.showsCursor && (cursor_->needsPoll() || now - lastCursorPollAt >= cursorPoll)) {
                 lastCursorPollAt = now;
                 if (cursor_->poll()) {
                     hasChange_ = true;

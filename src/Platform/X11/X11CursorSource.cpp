@@ -12,7 +12,8 @@ X11CursorSource::X11CursorSource(const X11Connection& connection) : connection_(
 
 bool X11CursorSource::poll() {
     xcb_connection_t* c = connection_.get();
-    const bool needsShape = !shape_ && connection_.extensions().xfixes;
+    const bool needsShape = (!shape_ || isShapeStale_) && connection_.extensions().xfixes;
+    isShapeStale_ = false;
     xcb_xfixes_get_cursor_image_cookie_t imageCookie{};
     if (needsShape) imageCookie = xcb_xfixes_get_cursor_image(c);
     auto pointer = reply<xcb_query_pointer_reply_t>(c, xcb_query_pointer_reply, xcb_query_pointer(c, connection_.root()));

@@ -92,6 +92,22 @@ TEST_F(PreviewPanelControllerTest, SitsAboveTheControlWindowAtItsLevelAndFollows
     EXPECT_EQ(controller->panelWindow()->level(), WindowLevel::normal);
 }
 
+TEST_F(PreviewPanelControllerTest, AFractionalHeightStillLeavesAFourPixelGap) {
+    launchWithControlWindow();
+    ASSERT_NE(controller->panel(), nullptr);
+    // 520 wide at 16:9 is 292.5 high; whole pixels on screen, the gap stays 4 and the width 520.
+    for (double width : {520.0, 521.0, 600.0}) {
+        SCOPED_TRACE(width);
+        control->setFrame(ScreenRect{100, 140.5, width, 170}, false);
+        settle(core.loop);
+        const QRect controlRect = QtScreens::toQt(control->frame());
+        const QRect panel = controller->panel()->geometry();
+        EXPECT_EQ(controlRect.top() - (panel.y() + panel.height()), 4);
+        EXPECT_EQ(panel.width(), controlRect.width());
+        EXPECT_NEAR(panel.height(), width * 9 / 16, 1.0);
+    }
+}
+
 TEST_F(PreviewPanelControllerTest, AspectRatioWhileHiddenIsKeptForTheNextShow) {
     launchWithControlWindow();
     core.windowRegistry->isPreviewVisible().set(false);

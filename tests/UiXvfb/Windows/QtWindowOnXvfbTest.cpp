@@ -183,7 +183,7 @@ TEST_P(QtWindowPlacementOnXvfbTest, CentresAndDocksTheOutputWindowOnTheRealScree
     EXPECT_TRUE(waitUntil([&] { return near(window->frame(), centred); }, 5000))
         << window->frame().x << "," << window->frame().y << " " << window->frame().width << "x"
         << window->frame().height;
-    EXPECT_TRUE(registry->hasWindow(ManagedWindowKind::output));
+    EXPECT_TRUE(waitUntil([&] { return registry->hasWindow(ManagedWindowKind::output); }, 5000));
 
     inputs.outputPresentation = OutputWindowPresentation::docked;
     coordinator->update(inputs);
