@@ -72,7 +72,9 @@ Shown countShownFrames(const std::string& display, xcb_window_t window, int row,
     xcb_composite_name_window_pixmap(c, window, pixmap);
     const xcb_damage_damage_t d = xcb_generate_id(c);
     xcb_damage_create(c, d, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    xcb_flush(c);
+    // A new damage object reports the whole window at once, which no paint drew.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) std::free(e);
     const auto readRow = [&] {
         std::vector<std::uint8_t> pixels;
         if (auto* image = xcb_get_image_reply(
