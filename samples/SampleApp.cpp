@@ -2,14 +2,16 @@
 // display. Every pixel of its windows is one known colour, so a captured frame tells whose window it
 // shows.
 //
-//   quillomere-sample-app --title T --color RRGGBB [--animate] [--geometry WxH+X+Y] [--windows N]
-//                         [--bar-color RRGGBB] [--exit-on-eof]
+//   quillomere-sample-app --title T --color RRGGBB [--animate] [--animate-all] [--geometry WxH+X+Y]
+//                         [--windows N] [--bar-color RRGGBB] [--exit-on-eof]
 //
 // Window 0 is titled T, window i > 0 "T i"; each further window sits 40 pixels lower and to the right.
 // --windows 0 starts with none, for a client whose windows come by command.
 // Every top-level window carries WM_NAME, _NET_WM_NAME, WM_CLASS ("quillomere-sample", T),
 // WM_CLIENT_MACHINE and _NET_WM_PID. --animate repaints every window at 60 Hz with a vertical bar
-// (--bar-color, by default the colour's complement) sliding across it.
+// (--bar-color, by default the colour's complement) sliding across it. --animate-all repaints them at
+// 60 Hz with stripes of the colour, the bar colour and their mean moving across the whole window, so
+// every pixel changes every frame (a few fill requests a frame: cheap for this client).
 //
 // The windows are mapped (and, under a window manager, managed) before the first command is read.
 // Commands, one a line on stdin; each is answered by exactly one line on stdout: a window id, "ok",
@@ -275,6 +277,8 @@ public:
         return !xcb_connection_has_error(c_);
     }
 
+    void animateAll() { animateAll_ = animate_ = true; }
+
     // Moves the bars on; how long until the next repaint is due.
     int animate() {
         if (!animate_) return 1000;
@@ -282,7 +286,8 @@ public:
         if (now >= nextFrame_) {
             const double seconds = std::chrono::duration<double>(now - start_).count();
             for (const auto& w : windows_)
-                if (w.alive) paint(w, seconds);
+                if (w.alive) animateAll_ ? paintStripes(w) : paint(w, seconds);
+            stripeFrame_ = (stripeFrame_ + 1) % 3;
             xcb_flush(c_);
             nextFrame_ = now + std::chrono::microseconds(16667);
         }
@@ -380,6 +385,21 @@ private:
         xcb_poly_fill_rectangle(c_, w.id, gc_, 1, &rect);
     }
 
+    // Three stripe colours in turn, shifted one stripe a frame: every pixel differs from the frame before.
+    void paintStripes(const Window& w) {
+        constexpr int kStripe = 16;
+        const std::uint32_t mean = ((w.color & 0xfefefeu) >> 1) + ((barColor_ & 0xfefefeu) >> 1);
+        const std::uint32_t colors[] = {w.color, barColor_, mean};
+        std::vector<xcb_rectangle_t> stripes[3];
+        for (int i = 0, x = 0; x < w.width; ++i, x += kStripe)
+            stripes[(i + stripeFrame_) % 3].push_back(
+                {std::int16_t(x), 0, std::uint16_t(std::min(kStripe, w.width - x)), std::uint16_t(w.height)});
+        for (int k = 0; k < 3; ++k) {
+            xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &colors[k]);
+            xcb_poly_fill_rectangle(c_, w.id, gc_, std::uint32_t(stripes[k].size()), stripes[k].data());
+        }
+    }
+
     void handle(xcb_generic_event_t* event) {
         switch (event->response_type & 0x7f) {
         case XCB_CONFIGURE_NOTIFY: {
@@ -413,6 +433,8 @@ private:
     std::string title_;
     std::uint32_t color_, barColor_;
     bool animate_;
+    bool animateAll_ = false;
+    int stripeFrame_ = 0;
     std::map<std::string, xcb_atom_t> atoms_;
     std::vector<Window> windows_;
     Clock::time_point start_ = Clock::now();
@@ -420,8 +442,8 @@ private:
 };
 
 int usage() {
-    std::cerr << "usage: quillomere-sample-app --title T --color RRGGBB [--animate] [--geometry WxH+X+Y] "
-                 "[--windows N] [--bar-color RRGGBB] [--exit-on-eof]\n";
+    std::cerr << "usage: quillomere-sample-app --title T --color RRGGBB [--animate] [--animate-all] "
+                 "[--geometry WxH+X+Y] [--windows N] [--bar-color RRGGBB] [--exit-on-eof]\n";
     return 2;
 }
 
@@ -433,11 +455,14 @@ int main(int argc, char** argv) {
     Geometry geometry;
     int count = 1;
     bool animate = false, exitOnEof = false;
+    bool animateAll = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--animate") {
             animate = true;
+        } else if (arg == "--animate-all") {
+            animateAll = true;
         } else if (arg == "--exit-on-eof") {
             exitOnEof = true;
         } else if (arg == "--title" && hasValue) {
@@ -469,6 +494,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         SampleApp app(c, title, *color, barColor.value_or(~*color & 0xffffffu), animate);
+        if (animateAll) app.animateAll();
         std::vector<xcb_window_t> made;
         for (int i = 0; i < count; ++i) {
             Geometry g = geometry;

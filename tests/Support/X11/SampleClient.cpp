@@ -32,6 +32,7 @@ std::unique_ptr<SampleClient> SampleClient::start(const std::string& display, co
                                      "--geometry", options.geometry, "--windows", std::to_string(options.windows),
                                      "--exit-on-eof"};
     if (options.animate) args.push_back("--animate");
+    if (options.animateAll) args.push_back("--animate-all");
     if (options.barColor) {
         args.push_back("--bar-color");
         args.push_back(hex(*options.barColor));

@@ -23,6 +23,7 @@ public:
         int windows = 1;
         bool animate = false;
         std::optional<std::uint32_t> barColor;
+        bool animateAll = false;  // every pixel changes every frame, instead of a sliding bar
     };
     // Null when the program cannot be started; its windows are mapped when it returns.
     static std::unique_ptr<SampleClient> start(const std::string& display, const Options& options);
