@@ -65,7 +65,6 @@ void OutputWindowView::sync() {
     syncFrames();
     syncCamera();
     syncCard();
-    restack();
 }
 
 void OutputWindowView::syncFrames() {
@@ -80,7 +79,12 @@ void OutputWindowView::syncCamera() {
         camera_ = nullptr;
         return;
     }
-    if (!camera_) camera_ = new CameraOverlayView(*loop_, this);
+    if (!camera_) {
+        camera_ = new CameraOverlayView(*loop_, this);
+        // Children stack in creation order (frames, card, border); the overlay goes between once.
+        // Raising on every sync would repaint the whole window each time something publishes.
+        camera_->stackUnder(card_);
+    }
     const auto& configuration = viewModel_->cameraOverlay().get();
     camera_->apply(session, configuration,
                    outputCameraOverlay(Size{double(width()), double(height())}, viewModel_->outputCanvasSize(),
@@ -100,13 +104,6 @@ void OutputWindowView::syncCard() {
         white ? OutputPalette::black(0.68) : OutputPalette::white(0.72)});
     card_->place();
     card_->show();
-}
-
-void OutputWindowView::restack() {
-    frames_->lower();
-    if (camera_) camera_->raise();
-    card_->raise();
-    border_->raise();
 }
 
 void OutputWindowView::resizeEvent(QResizeEvent*) {

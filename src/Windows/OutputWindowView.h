@@ -44,7 +44,6 @@ class OutputWindowView : public QWidget {
     void syncFrames();
     void syncCamera();
     void syncCard();
-    void restack();
 
     RunLoop* loop_;
     std::shared_ptr<OutputViewModel> viewModel_;

@@ -111,7 +111,12 @@ void PreviewContentView::syncCamera() {
         camera_ = nullptr;
         return;
     }
-    if (!camera_) camera_ = new CameraOverlayView(*loop_, this);
+    if (!camera_) {
+        camera_ = new CameraOverlayView(*loop_, this);
+        // Children stack in creation order (frames, card, badge, button, chips): the overlay goes
+        // between once, as raising on every sync repaints what is raised.
+        camera_->stackUnder(card_);
+    }
     const auto& configuration = viewModel_->cameraOverlay().get();
     camera_->apply(session, configuration,
                    previewCameraOverlay(Size{double(width()), double(height())}, referenceOutputSize(),
@@ -167,12 +172,6 @@ void PreviewContentView::layOut() {
         chip->move(x, height() - kInset - highest + (highest - chip->height()) / 2);
         x += chip->width() + kChipSpacing;
     }
-    frames_->lower();
-    if (camera_) camera_->raise();
-    card_->raise();
-    badge_->raise();
-    cameraButton_->raise();
-    for (auto* chip : chips_) chip->raise();
 }
 
 void PreviewContentView::resizeEvent(QResizeEvent*) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPaintEvent>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Support/CoreFixture.h"
 #include "UiSupport/WidgetPump.h"
 #include "Windows/CameraOverlayView.h"
+#include "Windows/OutputFrameOverlay.h"
 #include "Windows/OutputRendererView.h"
 #include "Windows/OutputWindowView.h"
 #include "Windows/SampleBufferDisplayView.h"
@@ -118,6 +120,43 @@ TEST_F(OutputWindowViewTest, CardAndFramesFollowTheStatus) {
     ASSERT_TRUE(core.deliverFrame());
     settle(core.loop);
     EXPECT_TRUE(settleUntil(core.loop, [&] { return showsWindow(CoreFixture::kBudget); }));
+}
+
+// Counts the paints of a widget that cover all of it.
+class WholePaintCounter : public QObject {
+  public:
+    explicit WholePaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == widget_ && event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect() == widget_->rect())
+            ++count;
+        return false;
+    }
+
+  private:
+    QWidget* widget_;
+};
+
+// Every catalog publishes again what did not change, about every 2 s, while the window is shared:
+// a meeting application would receive the whole window each time.
+TEST_F(OutputWindowViewTest, CatalogsThatChangeNothingRepaintNoneOfTheWindow) {
+    core.addSampleDesktop();
+    launch();
+    allowEditor();
+    ASSERT_TRUE(core.deliverFrame());
+    ASSERT_TRUE(settleUntil(core.loop, [&] { return showsWindow(CoreFixture::kBudget); }));
+    auto* border = view->findChild<OutputFrameOverlay*>();
+    ASSERT_NE(border, nullptr);
+    for (int i = 0; i < 4; ++i) step();
+    WholePaintCounter whole(border);
+    for (int i = 0; i < 3; ++i) {
+        core.advance(2100);
+        settle(core.loop);
+    }
+    EXPECT_EQ(whole.count, 0);
 }
 
 TEST_F(OutputWindowViewTest, CardTextIsDarkOnAWhiteCanvasAndLightOnABlackOne) {
