@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 
 #include "Support/X11/SampleClient.h"
 #include "X11StreamFixture.h"
@@ -140,6 +141,45 @@ TEST_P(X11HiddenWindowsTest, WindowsOfHiddenProcessesInsideAShownWindowAreCutOut
         churnFrames(*shown, 8);
         expectNoFrameShows({opaque(kHidden)}, k.name);
     }
+}
+
+// Unmapped and mapped again in quick turns, a shown window is read now and then between its unmap
+// and the walk of its inside, through a pixmap that still holds the hidden window inside it.
+TEST_P(X11HiddenWindowsTest, AShownWindowUnmappedAndMappedInTurnsKeepsAHiddenWindowInsideCutOut) {
+    auto shown = client("Shown", kShown, "400x300+100+100");
+    auto hidden = client("Hidden", kHidden, "200x150+900+500");
+    ASSERT_TRUE(shown && hidden);
+    const xcb_window_t s = shown->windows().at(0);
+    runFor(200ms);
+    auto c = content();
+    ASSERT_TRUE(c && !c->displays.empty());
+    // Only the shown window, at half size, so every frame of the run can be kept and looked at.
+    StreamConfiguration configuration = fullDisplay();
+    configuration.sourceRect = local->rootRect(s);
+    configuration.width = 200;
+    configuration.height = 150;
+    ASSERT_TRUE(start(ContentFilter::excludingApplications(c->displays[0], {applicationOf(*c, hidden->pid())}, {}),
+                      configuration));
+    ASSERT_NE(hidden->make("child " + id(s) + " 100x80+30+30 " + SampleClient::hex(kHidden)), 0u);
+    const auto cut = [](const Image& f) { return f.pixel(40, 35) == 0u && f.pixel(150, 120) == opaque(kShown); };
+    ASSERT_TRUE(frameWhere(cut, 5s));
+    const std::size_t before = recorder->count();
+    std::mt19937 random(20261231);
+    const auto between = [&](int low, int high) {
+        return std::chrono::milliseconds(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    // The race is lost in about one turn of three hundred without a window manager; a manager
+    // slows each turn down.
+    const int turns = GetParam() == WindowManager::none ? 600 : 200;
+    for (int i = 0; i < turns; ++i) {
+        shown->execute("unmap @0");
+        runFor(between(0, 6));
+        shown->execute("map @0");
+        runFor(between(10, 30));
+    }
+    runFor(300ms);
+    EXPECT_GT(recorder->count(), before + std::size_t(turns) / 4) << "the stream made few frames";
+    expectNoFrameShows({opaque(kHidden)}, "unmapped and mapped in turns");
 }
 
 TEST_P(X11HiddenWindowsTest, WindowsOfThisProcessNeverShowWhateverTheFilterSays) {

@@ -190,6 +190,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
             const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
             contents_->forget(e.window);
             owners_->forget(e.window);
+            if (isShown(e.window)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
         }
@@ -200,6 +201,10 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
                                        : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
             contents_->noteReshaped(w);
             if (type == XCB_UNMAP_NOTIFY) owners_->forget(w);
+            // What is inside reads differently once it is mapped or unmapped, and a picture read
+            // meanwhile may hold what the windows inside showed before.
+            inner_->noteChange(w);
+            if (isShown(w)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
         }
@@ -336,7 +341,10 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
             if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
             if (!owners_->permits(filter, w, inner_->of(w.frame))) continue;
             shown_.push_back(w);
-            shown_.back().hiddenParts = owners_->hiddenParts(filter, w, inner_->of(w.frame));
+            auto& hidden = shown_.back().hiddenParts;
+            hidden = owners_->hiddenParts(filter, w, inner_->of(w.frame));
+            const auto& unread = inner_->unreadParts(w.frame);
+            hidden.insert(hidden.end(), unread.begin(), unread.end());
         }
         dropCoveredWindows(shown_, visibleArea);
         shownFrames_.clear();
