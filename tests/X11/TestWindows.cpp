@@ -64,11 +64,13 @@ std::string LocalWindows::execute(const std::string& line) {
         std::getline(in, title);
         if (!title.empty() && title.front() == ' ') title.erase(0, 1);
         const bool bypass = flags.find("or") != std::string::npos;
+        const bool bare = flags.find("bare") != std::string::npos;
         w = xcb_generate_id(c_);
         const std::uint32_t values[] = {rgb, bypass ? 1u : 0u};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(x), std::int16_t(y),
                           std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                          screen_->root_visual, (bare ? 0 : XCB_CW_BACK_PIXEL) | XCB_CW_OVERRIDE_REDIRECT,
+                          bare ? values + 1 : values);
         const xcb_atom_t utf8 = atom("UTF8_STRING");
         if (flags.find("legacy") != std::string::npos) {
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
@@ -156,7 +158,8 @@ std::string LocalWindows::execute(const std::string& line) {
 void LocalWindows::fillWindow(xcb_window_t w, std::uint32_t rgb) {
     const xcb_gcontext_t gc = xcb_generate_id(c_);
     xcb_create_gc(c_, gc, w, XCB_GC_FOREGROUND, &rgb);
-    const xcb_rectangle_t all{0, 0, 0xffff, 0xffff};
+    // Not larger: the server's damage adds the window's place to it in 16 bits.
+    const xcb_rectangle_t all{0, 0, 4096, 4096};
     xcb_poly_fill_rectangle(c_, w, gc, 1, &all);
     xcb_free_gc(c_, gc);
 }

@@ -14,7 +14,8 @@ namespace qm::test {
 
 // Makes plain windows filled with one colour. Every call has reached the server when it returns.
 // Flags (comma-separated, "-" for none): "or" bypasses the window manager, "dock" and "desktop"
-// set the window type, "legacy" names the window by a Latin-1 WM_NAME only.
+// set the window type, "legacy" names the window by a Latin-1 WM_NAME only, "bare" gives it no
+// background (fill it once mapped).
 class WindowMaker {
 public:
     virtual ~WindowMaker() = default;

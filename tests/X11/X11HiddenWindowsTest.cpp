@@ -182,6 +182,50 @@ TEST_P(X11HiddenWindowsTest, AShownWindowUnmappedAndMappedInTurnsKeepsAHiddenWin
     expectNoFrameShows({opaque(kHidden)}, "unmapped and mapped in turns");
 }
 
+// A parent without background keeps the last pixels of a window inside it that went, until it
+// draws there again.
+TEST_P(X11HiddenWindowsTest, WhereAHiddenWindowInsideWentStaysHiddenUntilItsParentDrawsThere) {
+    struct Case {
+        const char* name;
+        std::string how;  // what the hidden process does to its window
+    };
+    const Case cases[] = {{"destroyed", "destroy"}, {"unmapped", "unmap"}, {"moved away", "move"}};
+    auto other = client("Other", kShownToo, "300x200+1200+100");
+    auto hidden = client("Hidden", kHidden, "200x150+900+500");
+    const auto parentMaker = WindowClient::start(desktop->display());
+    ASSERT_TRUE(other && hidden && parentMaker);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const xcb_window_t parent = parentMaker->create({100, 100, 400, 300}, kShown, "Bare", "bare", "bare");
+        parentMaker->map(parent);
+        // Drawing is lost until a window manager has mapped it.
+        runFor(200ms);
+        parentMaker->fill(parent, kShown);
+        auto c = content();
+        ASSERT_TRUE(c && !c->displays.empty());
+        show(ContentFilter::excludingApplications(c->displays[0], {applicationOf(*c, hidden->pid())}, {}));
+        const Rect pRect = local->rootRect(parent);
+        const auto inArea = [&](const Image& f, std::uint32_t argb) {
+            return at(f, inside(pRect, 40, 40)) == argb && at(f, inside(pRect, 120, 100)) == argb;
+        };
+        const auto showsParent = [&](const Image& f) { return at(f, inside(pRect, 350, 250)) == opaque(kShown); };
+        const xcb_window_t child = hidden->make("child " + id(parent) + " 100x80+30+30 " + SampleClient::hex(kHidden));
+        ASSERT_NE(child, 0u);
+        ASSERT_TRUE(frameWhere([&](const Image& f) { return inArea(f, 0u) && showsParent(f); }, 5s));
+
+        hidden->execute(k.how == "move" ? "move " + id(child) + " 250 150" : k.how + " " + id(child));
+        churnFrames(*other, 10);
+        EXPECT_TRUE(frameWhere([&](const Image& f) { return inArea(f, 0u) && showsParent(f); }, 5s));
+        expectNoFrameShows({opaque(kHidden)}, k.name);
+        // Drawn over, the parent shows there again.
+        parentMaker->fill(parent, kShown);
+        EXPECT_TRUE(frameWhere([&](const Image& f) { return inArea(f, opaque(kShown)); }, 5s));
+        expectNoFrameShows({opaque(kHidden)}, k.name);
+        if (k.how != "destroy") hidden->execute("destroy " + id(child));
+        parentMaker->destroy(parent);
+    }
+}
+
 TEST_P(X11HiddenWindowsTest, WindowsOfThisProcessNeverShowWhateverTheFilterSays) {
     auto shown = client("Shown", kShown, "400x300+100+100");
     ASSERT_TRUE(shown);
