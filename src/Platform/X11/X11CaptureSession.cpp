@@ -237,8 +237,11 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
     }
     if (type == ext.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
-        // The same drawing raises the pictures' own damage too.
-        if (vacated_->noteDamage(e)) return;
+        // The same drawing raises the pictures' own damage too, unless that is still pending.
+        if (vacated_->noteDamage(e)) {
+            if (vacated_->hasVacated(e.drawable) && isShown(e.drawable)) hasChange_ = true;
+            return;
+        }
         if (contents_->noteDamage(e.drawable) && isShown(e.drawable)) hasChange_ = true;
     } else if (type == ext.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                type == ext.randrFirstEvent + XCB_RANDR_NOTIFY) {

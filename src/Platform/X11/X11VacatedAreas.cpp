@@ -57,6 +57,11 @@ bool X11VacatedAreas::noteDamage(const xcb_damage_notify_event_t& event) {
     return true;
 }
 
+bool X11VacatedAreas::hasVacated(xcb_window_t top) const {
+    const auto it = watches_.find(top);
+    return it != watches_.end() && !it->second.vacated.empty();
+}
+
 void X11VacatedAreas::addTo(const X11TopLevel& window, std::vector<Rect>& hiddenParts) {
     const xcb_window_t top = window.frame;
     auto it = watches_.find(top);
@@ -66,7 +71,7 @@ void X11VacatedAreas::addTo(const X11TopLevel& window, std::vector<Rect>& hidden
         xcb_connection_t* c = connection_.get();
         const auto geometry = xcb_get_geometry(c, top);
         const xcb_damage_damage_t damage = connection_.generateId();
-        const auto created = xcb_damage_create(c, damage, top, XCB_DAMAGE_REPORT_LEVEL_DELTA_RECTANGLES);
+        const auto created = xcb_damage_create(c, damage, top, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
         it = watches_.try_emplace(top).first;
         it->second.damage = XcbDamage(c, damage);
         it->second.createdBy = std::uint16_t(created.sequence);
@@ -91,8 +96,6 @@ void X11VacatedAreas::addTo(const X11TopLevel& window, std::vector<Rect>& hidden
     }
     w.drawn.clear();
     w.lastReading = ++clock_;
-    // Reported again from now on, also where it was drawn before.
-    xcb_damage_subtract(connection_.get(), w.damage.get(), XCB_NONE, XCB_NONE);
     w.previous = hiddenParts;
     hiddenParts.insert(hiddenParts.end(), w.vacated.begin(), w.vacated.end());
     if (w.previous.empty() && w.vacated.empty()) watches_.erase(it);

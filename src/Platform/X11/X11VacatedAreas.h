@@ -27,6 +27,8 @@ public:
     void noteChange(xcb_window_t top);
     // A damage event; true when it was one of ours.
     bool noteDamage(const xcb_damage_notify_event_t& event);
+    // Whether drawing in the top-level may uncover something at the next reading.
+    bool hasVacated(xcb_window_t top) const;
     // Adds to the hidden parts (the top-level's own coordinates) what hidden windows left and the
     // top-level has not drawn over since, and remembers the parts for the next reading.
     void addTo(const X11TopLevel& window, std::vector<Rect>& hiddenParts);
@@ -40,7 +42,9 @@ private:
         Rect rect;  // the top-level's picture coordinates
     };
     struct Watch {
-        XcbDamage damage;  // reports every new rectangle, so each one has its place in the order
+        // Reports every rectangle drawn, also where drawing before went: a report only of what
+        // is new would leave out paint over a place the hidden window drew on just before.
+        XcbDamage damage;
         double border = 0;
         std::uint64_t lastChange = 0;
         std::uint64_t lastReading = 0;
