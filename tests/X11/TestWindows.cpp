@@ -21,6 +21,13 @@ xcb_window_t WindowMaker::create(Rect frame, std::uint32_t rgb, const std::strin
     return xcb_window_t(std::stoul(execute(line.str())));
 }
 
+xcb_window_t WindowMaker::child(xcb_window_t parent, Rect frame, std::uint32_t rgb, bool bare) {
+    std::ostringstream line;
+    line << "child " << parent << ' ' << int(frame.x) << ' ' << int(frame.y) << ' ' << int(frame.width) << ' '
+         << int(frame.height) << ' ' << rgb << ' ' << (bare ? 1 : 0);
+    return xcb_window_t(std::stoul(execute(line.str())));
+}
+
 LocalWindows::LocalWindows(const std::string& display)
     : c_(xcb_connect(display.c_str(), nullptr)), screen_(xcb_setup_roots_iterator(xcb_get_setup(c_)).data) {}
 
@@ -57,11 +64,13 @@ std::string LocalWindows::execute(const std::string& line) {
         std::getline(in, title);
         if (!title.empty() && title.front() == ' ') title.erase(0, 1);
         const bool bypass = flags.find("or") != std::string::npos;
+        const bool bare = flags.find("bare") != std::string::npos;
         w = xcb_generate_id(c_);
         const std::uint32_t values[] = {rgb, bypass ? 1u : 0u};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen_->root, std::int16_t(x), std::int16_t(y),
                           std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                          screen_->root_visual, (bare ? 0 : XCB_CW_BACK_PIXEL) | XCB_CW_OVERRIDE_REDIRECT,
+                          bare ? values + 1 : values);
         const xcb_atom_t utf8 = atom("UTF8_STRING");
         if (flags.find("legacy") != std::string::npos) {
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
@@ -92,6 +101,17 @@ std::string LocalWindows::execute(const std::string& line) {
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
                                 &value);
         }
+    } else if (name == "child") {
+        xcb_window_t parent = 0;
+        int x, y, width, height, bare;
+        std::uint32_t rgb;
+        in >> parent >> x >> y >> width >> height >> rgb >> bare;
+        w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent, std::int16_t(x), std::int16_t(y),
+                          std::uint16_t(width), std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, bare ? 0 : XCB_CW_BACK_PIXEL, &rgb);
+        xcb_map_window(c_, w);
+        if (bare) fillWindow(w, rgb);
     } else {
         in >> w;
         long a = 0, b = 0;
@@ -115,6 +135,8 @@ std::string LocalWindows::execute(const std::string& line) {
             const std::uint32_t v[] = {std::uint32_t(a)};
             xcb_change_window_attributes(c_, w, XCB_CW_BACK_PIXEL, v);
             xcb_clear_area(c_, 0, w, 0, 0, 0, 0);
+        } else if (name == "fill") {
+            fillWindow(w, std::uint32_t(a));
         } else if (name == "focus") {
             xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
             // A window manager takes activation requests as a pager's (source 2) at face value.
@@ -130,7 +152,16 @@ std::string LocalWindows::execute(const std::string& line) {
         }
     }
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    return name == "create" ? std::to_string(w) : "ok";
+    return name == "create" || name == "child" ? std::to_string(w) : "ok";
+}
+
+void LocalWindows::fillWindow(xcb_window_t w, std::uint32_t rgb) {
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc, w, XCB_GC_FOREGROUND, &rgb);
+    // Not larger: the server's damage adds the window's place to it in 16 bits.
+    const xcb_rectangle_t all{0, 0, 4096, 4096};
+    xcb_poly_fill_rectangle(c_, w, gc, 1, &all);
+    xcb_free_gc(c_, gc);
 }
 
 namespace {

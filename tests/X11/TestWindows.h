@@ -14,7 +14,8 @@ namespace qm::test {
 
 // Makes plain windows filled with one colour. Every call has reached the server when it returns.
 // Flags (comma-separated, "-" for none): "or" bypasses the window manager, "dock" and "desktop"
-// set the window type, "legacy" names the window by a Latin-1 WM_NAME only.
+// set the window type, "legacy" names the window by a Latin-1 WM_NAME only, "bare" gives it no
+// background (fill it once mapped).
 class WindowMaker {
 public:
     virtual ~WindowMaker() = default;
@@ -31,6 +32,11 @@ public:
     void destroy(xcb_window_t w) { execute("destroy " + std::to_string(w)); }
     void paint(xcb_window_t w, std::uint32_t rgb) { execute(cmd("color", w, int(rgb), 0)); }
     void focus(xcb_window_t w) { execute("focus " + std::to_string(w)); }
+    // A mapped child of `parent` (which may be another process's window), at `frame` inside it,
+    // filled with the colour; with `bare`, it has no background and is filled once by drawing.
+    xcb_window_t child(xcb_window_t parent, Rect frame, std::uint32_t rgb, bool bare = false);
+    // Fills the whole window by drawing into it, as a window without background repaints.
+    void fill(xcb_window_t w, std::uint32_t rgb) { execute(cmd("fill", w, int(rgb), 0)); }
 
 private:
     static std::string cmd(const char* name, xcb_window_t w, int a, int b) {
@@ -50,6 +56,7 @@ public:
 
 private:
     xcb_atom_t atom(const char* name) const;
+    void fillWindow(xcb_window_t w, std::uint32_t rgb);
     xcb_connection_t* c_;
     xcb_screen_t* screen_;
 };

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 
 #include "Support/X11/SampleClient.h"
 #include "X11StreamFixture.h"
@@ -139,6 +140,89 @@ TEST_P(X11HiddenWindowsTest, WindowsOfHiddenProcessesInsideAShownWindowAreCutOut
         EXPECT_TRUE(frameWhere([&](const Image& f) { return cut(f, 470, 70) && shows(f, 550, 250); }, 5s));
         churnFrames(*shown, 8);
         expectNoFrameShows({opaque(kHidden)}, k.name);
+    }
+}
+
+// Unmapped and mapped again in quick turns, a shown window is read now and then between its unmap
+// and the walk of its inside, through a pixmap that still holds the hidden window inside it.
+TEST_P(X11HiddenWindowsTest, AShownWindowUnmappedAndMappedInTurnsKeepsAHiddenWindowInsideCutOut) {
+    auto shown = client("Shown", kShown, "400x300+100+100");
+    auto hidden = client("Hidden", kHidden, "200x150+900+500");
+    ASSERT_TRUE(shown && hidden);
+    const xcb_window_t s = shown->windows().at(0);
+    runFor(200ms);
+    auto c = content();
+    ASSERT_TRUE(c && !c->displays.empty());
+    // Only the shown window, at half size, so every frame of the run can be kept and looked at.
+    StreamConfiguration configuration = fullDisplay();
+    configuration.sourceRect = local->rootRect(s);
+    configuration.width = 200;
+    configuration.height = 150;
+    ASSERT_TRUE(start(ContentFilter::excludingApplications(c->displays[0], {applicationOf(*c, hidden->pid())}, {}),
+                      configuration));
+    ASSERT_NE(hidden->make("child " + id(s) + " 100x80+30+30 " + SampleClient::hex(kHidden)), 0u);
+    const auto cut = [](const Image& f) { return f.pixel(40, 35) == 0u && f.pixel(150, 120) == opaque(kShown); };
+    ASSERT_TRUE(frameWhere(cut, 5s));
+    const std::size_t before = recorder->count();
+    std::mt19937 random(20261231);
+    const auto between = [&](int low, int high) {
+        return std::chrono::milliseconds(std::uniform_int_distribution<int>(low, high)(random));
+    };
+    // The race is lost in about one turn of three hundred without a window manager; a manager
+    // slows each turn down.
+    const int turns = GetParam() == WindowManager::none ? 600 : 200;
+    for (int i = 0; i < turns; ++i) {
+        shown->execute("unmap @0");
+        runFor(between(0, 6));
+        shown->execute("map @0");
+        runFor(between(10, 30));
+    }
+    runFor(300ms);
+    EXPECT_GT(recorder->count(), before + std::size_t(turns) / 4) << "the stream made few frames";
+    expectNoFrameShows({opaque(kHidden)}, "unmapped and mapped in turns");
+}
+
+// A parent without background keeps the last pixels of a window inside it that went, until it
+// draws there again.
+TEST_P(X11HiddenWindowsTest, WhereAHiddenWindowInsideWentStaysHiddenUntilItsParentDrawsThere) {
+    struct Case {
+        const char* name;
+        std::string how;  // what the hidden process does to its window
+    };
+    const Case cases[] = {{"destroyed", "destroy"}, {"unmapped", "unmap"}, {"moved away", "move"}};
+    auto other = client("Other", kShownToo, "300x200+1200+100");
+    auto hidden = client("Hidden", kHidden, "200x150+900+500");
+    const auto parentMaker = WindowClient::start(desktop->display());
+    ASSERT_TRUE(other && hidden && parentMaker);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const xcb_window_t parent = parentMaker->create({100, 100, 400, 300}, kShown, "Bare", "bare", "bare");
+        parentMaker->map(parent);
+        // Drawing is lost until a window manager has mapped it.
+        runFor(200ms);
+        parentMaker->fill(parent, kShown);
+        auto c = content();
+        ASSERT_TRUE(c && !c->displays.empty());
+        show(ContentFilter::excludingApplications(c->displays[0], {applicationOf(*c, hidden->pid())}, {}));
+        const Rect pRect = local->rootRect(parent);
+        const auto inArea = [&](const Image& f, std::uint32_t argb) {
+            return at(f, inside(pRect, 40, 40)) == argb && at(f, inside(pRect, 120, 100)) == argb;
+        };
+        const auto showsParent = [&](const Image& f) { return at(f, inside(pRect, 350, 250)) == opaque(kShown); };
+        const xcb_window_t child = hidden->make("child " + id(parent) + " 100x80+30+30 " + SampleClient::hex(kHidden));
+        ASSERT_NE(child, 0u);
+        ASSERT_TRUE(frameWhere([&](const Image& f) { return inArea(f, 0u) && showsParent(f); }, 5s));
+
+        hidden->execute(k.how == "move" ? "move " + id(child) + " 250 150" : k.how + " " + id(child));
+        churnFrames(*other, 10);
+        EXPECT_TRUE(frameWhere([&](const Image& f) { return inArea(f, 0u) && showsParent(f); }, 5s));
+        expectNoFrameShows({opaque(kHidden)}, k.name);
+        // Drawn over, the parent shows there again.
+        parentMaker->fill(parent, kShown);
+        EXPECT_TRUE(frameWhere([&](const Image& f) { return inArea(f, opaque(kShown)); }, 5s));
+        expectNoFrameShows({opaque(kHidden)}, k.name);
+        if (k.how != "destroy") hidden->execute("destroy " + id(child));
+        parentMaker->destroy(parent);
     }
 }
 

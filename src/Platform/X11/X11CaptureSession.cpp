@@ -82,6 +82,7 @@ Status X11CaptureSession::setUp() {
     contents_ = std::make_unique<X11WindowContents>(*connection_);
     owners_ = std::make_unique<X11WindowOwners>(*connection_, std::int32_t(getpid()));
     inner_ = std::make_unique<X11InnerWindows>(*connection_);
+    vacated_ = std::make_unique<X11VacatedAreas>(*connection_);
     cursor_ = std::make_unique<X11CursorSource>(*connection_);
     takeSettings();
     if (auto error = checkDisplay()) return *error;
@@ -148,6 +149,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
         }
     }
     cursor_.reset();
+    vacated_.reset();
     inner_.reset();
     owners_.reset();
     contents_.reset();
@@ -190,6 +192,8 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
             const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
             contents_->forget(e.window);
             owners_->forget(e.window);
+            vacated_->forget(e.window);
+            if (isShown(e.window)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
         }
@@ -200,6 +204,10 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
                                        : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
             contents_->noteReshaped(w);
             if (type == XCB_UNMAP_NOTIFY) owners_->forget(w);
+            // What is inside reads differently once it is mapped or unmapped, and a picture read
+            // meanwhile may hold what the windows inside showed before.
+            inner_->noteChange(w);
+            if (isShown(w)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
         }
@@ -229,6 +237,11 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
     }
     if (type == ext.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
+        // The same drawing raises the pictures' own damage too, unless that is still pending.
+        if (vacated_->noteDamage(e)) {
+            if (vacated_->hasVacated(e.drawable) && isShown(e.drawable)) hasChange_ = true;
+            return;
+        }
         if (contents_->noteDamage(e.drawable) && isShown(e.drawable)) hasChange_ = true;
     } else if (type == ext.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                type == ext.randrFirstEvent + XCB_RANDR_NOTIFY) {
@@ -276,6 +289,7 @@ bool X11CaptureSession::handleInnerEvent(std::uint8_t type, const xcb_generic_ev
     if (parent == connection_->root()) return false;
     const xcb_window_t top = inner_->noteChange(parent);
     if (top == XCB_NONE) return true;
+    vacated_->noteChange(top);
     hasChange_ = true;
     if (std::find(shownFrames_.begin(), shownFrames_.end(), top) != shownFrames_.end()) hasShownChanged_ = true;
     return true;
@@ -320,6 +334,9 @@ void X11CaptureSession::readWindows() {
         contents_->track(tree_.bottomToTop);
         owners_->update(tree_);
         inner_->track(tree_.bottomToTop);
+        frames_.clear();
+        for (const auto& w : tree_.bottomToTop) frames_.push_back(w.frame);
+        vacated_->keepOnly(frames_);
         isTreeStale_ = false;
     }
     inner_->refresh();
@@ -336,7 +353,11 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
             if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
             if (!owners_->permits(filter, w, inner_->of(w.frame))) continue;
             shown_.push_back(w);
-            shown_.back().hiddenParts = owners_->hiddenParts(filter, w, inner_->of(w.frame));
+            auto& hidden = shown_.back().hiddenParts;
+            hidden = owners_->hiddenParts(filter, w, inner_->of(w.frame));
+            const auto& unread = inner_->unreadParts(w.frame);
+            hidden.insert(hidden.end(), unread.begin(), unread.end());
+            vacated_->addTo(w, hidden);
         }
         dropCoveredWindows(shown_, visibleArea);
         shownFrames_.clear();

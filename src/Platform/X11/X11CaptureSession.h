@@ -15,6 +15,7 @@
 #include "Platform/X11/X11InnerWindows.h"
 #include "Platform/X11/X11Monitors.h"
 #include "Platform/X11/X11StreamShared.h"
+#include "Platform/X11/X11VacatedAreas.h"
 #include "Platform/X11/X11WindowContents.h"
 #include "Platform/X11/X11WindowOwners.h"
 #include "Platform/X11/X11WindowTree.h"
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<X11WindowContents> contents_;
     std::unique_ptr<X11WindowOwners> owners_;
     std::unique_ptr<X11InnerWindows> inner_;
+    std::unique_ptr<X11VacatedAreas> vacated_;
     std::unique_ptr<X11CursorSource> cursor_;
 
     // Settings as last taken from the shared state.
@@ -80,6 +82,7 @@ private:
     bool hasChange_ = true;
     bool areMonitorsStale_ = false;
     std::vector<xcb_window_t> shownFrames_;
+    std::vector<xcb_window_t> frames_;  // every top-level of the tree
     // Something changed inside a shown window since its windows were read.
     bool hasShownChanged_ = false;
     std::vector<WindowPicture> pictures_;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kMaxWindowsPerTop = 4096;
+// Stands for a whole picture when the top-level's size cannot be read.
+constexpr Rect kEverything{0, 0, 65536, 65536};
 
 // A window whose children are read next: where its inside starts in the top-level's picture and
 // the part of the picture its children can reach.
@@ -56,6 +58,12 @@ const std::vector<X11InnerWindow>& X11InnerWindows::of(xcb_window_t frame) const
     return it == subtrees_.end() ? none : it->second.windows;
 }
 
+const std::vector<Rect>& X11InnerWindows::unreadParts(xcb_window_t frame) const {
+    static const std::vector<Rect> none;
+    const auto it = subtrees_.find(frame);
+    return it == subtrees_.end() ? none : it->second.unread;
+}
+
 void X11InnerWindows::refresh() {
     xcb_connection_t* c = connection_.get();
     std::vector<xcb_window_t> stale;
@@ -64,6 +72,7 @@ void X11InnerWindows::refresh() {
         stale.push_back(frame);
         subtree.isStale = false;
         subtree.windows.clear();
+        subtree.unread.clear();
     }
     if (stale.empty()) return;
     const std::unordered_set<xcb_window_t> staleSet(stale.begin(), stale.end());
@@ -81,7 +90,10 @@ void X11InnerWindows::refresh() {
     std::vector<Node> level;
     for (std::size_t i = 0; i < stale.size(); ++i) {
         auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, topGeometry[i]);
-        if (!g) continue;
+        if (!g) {
+            subtrees_[stale[i]].unread.push_back(kEverything);
+            continue;
+        }
         const double border = g->border_width;
         subtrees_[stale[i]].size = Rect{0, 0, g->width + 2 * border, g->height + 2 * border};
         level.push_back(Node{stale[i], stale[i], border, border,
@@ -106,7 +118,11 @@ void X11InnerWindows::refresh() {
         std::vector<Child> children;
         for (std::size_t i = 0; i < level.size(); ++i) {
             auto r = reply<xcb_query_tree_reply_t>(c, xcb_query_tree_reply, trees[i]);
-            if (!r) continue;  // gone: its parent hears of it
+            if (!r) {
+                // Gone (its parent hears of it), but its picture may not know yet.
+                subtrees_[level[i].top].unread.push_back(level[i].clip);
+                continue;
+            }
             const auto* ids = xcb_query_tree_children(r.get());
             for (int k = 0; k < xcb_query_tree_children_length(r.get()); ++k) {
                 children.push_back(Child{&level[i], ids[k], xcb_get_window_attributes(c, ids[k]),
@@ -117,11 +133,16 @@ void X11InnerWindows::refresh() {
         for (const auto& child : children) {
             auto a = reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes_reply, child.attributes);
             auto g = reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry_reply, child.geometry);
-            if (!a || !g || a->map_state != XCB_MAP_STATE_VIEWABLE || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+            // Mapped is enough: when the top-level was unmapped after its pixmap was named, its
+            // children read as unviewable while that pixmap still shows them.
+            if (!a || !g || a->map_state == XCB_MAP_STATE_UNMAPPED || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
                 continue;
             Subtree& subtree = subtrees_[child.parent->top];
-            if (subtree.windows.size() >= kMaxWindowsPerTop) continue;
             const Node& parent = *child.parent;
+            if (subtree.windows.size() >= kMaxWindowsPerTop) {
+                if (subtree.unread.empty() || subtree.unread.back() != parent.clip) subtree.unread.push_back(parent.clip);
+                continue;
+            }
             const double border = g->border_width;
             const double x = parent.originX + g->x, y = parent.originY + g->y;
             const Rect outer = Rect{x, y, g->width + 2 * border, g->height + 2 * border}.intersection(parent.clip);
@@ -133,6 +154,8 @@ void X11InnerWindows::refresh() {
         }
         level = std::move(next);
     }
+    // Nested deeper than we read: what lies inside these is not known.
+    for (const auto& node : level) subtrees_[node.top].unread.push_back(node.clip);
 
     for (const auto top : stale) {
         for (auto& w : subtrees_[top].windows) {

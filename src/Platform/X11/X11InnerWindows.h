@@ -13,7 +13,8 @@
 
 namespace qm::x11 {
 
-// A viewable window inside a top-level window, possibly made by another process.
+// A mapped window inside a top-level window, possibly made by another process. One whose
+// top-level was unmapped after the pixmap was named still shows in that pixmap, so it is kept.
 struct X11InnerWindow {
     xcb_window_t window = XCB_NONE;
     Rect rect;  // in the top-level's picture (its border included), cut to the windows around it
@@ -35,12 +36,17 @@ public:
     xcb_window_t noteChange(xcb_window_t parent);
     // Reads what changed since.
     void refresh();
-    // The viewable windows inside a followed top-level, outermost first; empty when it has none.
+    // The mapped windows inside a followed top-level, outermost first; empty when it has none.
     const std::vector<X11InnerWindow>& of(xcb_window_t frame) const;
+    // Parts of the top-level's picture (its own coordinates) whose windows were not all read:
+    // the inside of a window nested too deep, or of one holding windows past the count we read,
+    // or the whole picture when the top-level could not be read. Nothing there may be shown.
+    const std::vector<Rect>& unreadParts(xcb_window_t frame) const;
 
 private:
     struct Subtree {
         std::vector<X11InnerWindow> windows;
+        std::vector<Rect> unread;
         Rect size;  // the top-level's, border included, when it was read
         bool isStale = true;
     };

@@ -12,6 +12,7 @@ namespace qm::x11 {
 namespace {
 
 constexpr std::size_t kMaxSegmentBytes = std::size_t(64) << 20;
+constexpr std::size_t kMinSegmentBytes = std::size_t(2) << 20;
 
 // Window-local pixels of the window that lie in the area; empty when none do.
 Rect localReadRect(const X11TopLevel& window, const Rect& area) {
@@ -96,12 +97,19 @@ void X11WindowContents::forget(xcb_window_t frame) {
 bool X11WindowContents::ensureSegment(std::size_t size) {
     if (segment_ && segment_->size() >= size) return true;
     segment_.reset();
-    segment_ = X11ShmSegment::create(connection_, std::max(size, std::size_t(8) << 20));
+    segment_ = X11ShmSegment::create(connection_, std::max(size, kMinSegmentBytes));
     return segment_ != nullptr;
 }
 
+std::size_t X11WindowContents::segmentBytes() const { return segment_ ? segment_->size() : 0; }
+
 std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopLevel>& windows, const Rect& area) {
     xcb_connection_t* c = connection_.get();
+    if (++readsSinceShrink_ >= kReadsPerShrink) {
+        if (segment_ && segment_->size() > std::max(largestRecentNeed_, kMinSegmentBytes)) segment_.reset();
+        readsSinceShrink_ = 0;
+        largestRecentNeed_ = 0;
+    }
     std::vector<WindowPicture> result(windows.size());
     struct Read {
         std::size_t index;
@@ -148,7 +156,9 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
             largest = std::max(largest, bytes);
             total += bytes;
         }
-        if (!ensureSegment(std::min(std::max(total, largest), std::max(largest, kMaxSegmentBytes)))) return result;
+        const std::size_t need = std::min(std::max(total, largest), std::max(largest, kMaxSegmentBytes));
+        largestRecentNeed_ = std::max(largestRecentNeed_, need);
+        if (!ensureSegment(need)) return result;
         std::size_t offset = 0;
         for (std::size_t k = next; k < end; ++k) {
             Read& r = reads[k];

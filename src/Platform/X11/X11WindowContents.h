@@ -32,6 +32,9 @@ struct WindowPicture {
 // redirected (Composite) so each keeps its own pixmap even where others cover it.
 class X11WindowContents {
 public:
+    // A shared segment larger than every batch of this many readings needed is given back.
+    static constexpr int kReadsPerShrink = 120;
+
     explicit X11WindowContents(const X11Connection& connection);
     ~X11WindowContents();
     X11WindowContents(const X11WindowContents&) = delete;
@@ -50,6 +53,8 @@ public:
     // cannot be read) gives a picture without image. A window read again
     // is read into the image it had, so a picture stays valid only until the next call.
     std::vector<WindowPicture> pictures(const std::vector<X11TopLevel>& windows, const Rect& area);
+    // The size of the shared segment the pictures are read through; none before the first reading.
+    std::size_t segmentBytes() const;
 
 private:
     struct Entry {
@@ -67,6 +72,10 @@ private:
     const X11Connection& connection_;
     std::unordered_map<xcb_window_t, Entry> entries_;
     std::unique_ptr<X11ShmSegment> segment_;
+    // The largest segment a batch needed since the last shrink: many windows read at once grow the
+    // segment, and its pages stay resident until it goes.
+    std::size_t largestRecentNeed_ = 0;
+    int readsSinceShrink_ = 0;
     std::uint64_t lastVersion_ = 0;
 };
 
