@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "AcceptanceDesktop.h"
@@ -95,6 +97,51 @@ TEST_P(PopoverDismissalTest, PressesAndFocusElsewhereCloseItPressesOnItOrItsTile
         }
     }
     EXPECT_TRUE(desktop->program()->isRunning());
+}
+
+// The pixels of the popover's list, below its search field and caption: they change when the list is
+// filtered, not when the field's caret blinks.
+std::size_t differingListPixels(const RgbImage& a, const RgbImage& b) {
+    if (a.width != b.width || a.height != b.height) return std::size_t(a.width) * std::size_t(a.height);
+    std::size_t differing = 0;
+    for (int y = 90; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) differing += a.at(x, y) != b.at(x, y);
+    return differing;
+}
+
+TEST_P(PopoverDismissalTest, TheSourcesPopoverTakesTheKeyboardAndTypingFiltersAtOnce) {
+    std::string why;
+    desktop = AcceptanceDesktop::start(GetParam(), why);
+    ASSERT_TRUE(desktop) << why;
+    SampleClient::Options options;
+    options.title = "Popover Other";
+    options.color = 0x7BE01A;
+    options.geometry = "300x200+60+60";
+    ASSERT_TRUE(desktop->addSample(options));
+    ASSERT_TRUE(desktop->launch(why)) << why;
+    ASSERT_TRUE(openSources());
+    const xcb_window_t window = popover();
+    xcb_connection_t* c = desktop->probe().connection();
+    const auto focus = [&] {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+        return reply ? reply->focus : xcb_window_t(0);
+    };
+    EXPECT_TRUE(waitFor([&] { return focus() == window; }, 3s)) << "the keyboard goes to the popover";
+    std::this_thread::sleep_for(300ms);  // the list has painted
+    const auto before = desktop->probe().readPixels(window);
+    ASSERT_TRUE(before);
+    // Typed with no window named: the keys go wherever the server has the focus.
+    ASSERT_TRUE(desktop->xdotool({"type", "zq"}));
+    std::optional<RgbImage> after;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            after = desktop->probe().readPixels(window);
+            return after && differingListPixels(*before, *after) > 500;
+        },
+        3s))
+        << "the list shows the search's result";
+    if (after) desktop->saveImage(*after, "filtered");
 }
 
 INSTANTIATE_TEST_SUITE_P(, PopoverDismissalTest, ::testing::Values(Manager::none, Manager::openbox),

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWindow>
 
 #include "Platform/Qt/QtOutsidePresses.h"
@@ -46,6 +47,20 @@ void PopoverHost::open(int key, QWidget* anchor, PopoverSize size, const std::fu
     window_->show();
     // Shown windows may be placed again by the window manager; place once more on the real frame.
     reposition();
+    focusFirstTextField();
+}
+
+void PopoverHost::focusFirstTextField() {
+    // A tool window shown does not take the keyboard; one with a text field asks for it, so that
+    // typing reaches the field at once.
+    QWidget* content = window_->content();
+    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        auto* field = qobject_cast<QLineEdit*>(w);
+        if (!field || !field->isVisibleTo(window_) || !field->isEnabled() || !content->isAncestorOf(field)) continue;
+        window_->activateWindow();
+        field->setFocus(Qt::PopupFocusReason);
+        return;
+    }
 }
 
 void PopoverHost::close() {

@@ -17,7 +17,8 @@
 // while the control window is.
 //
 // Content is made by the factory each time a popover opens and deleted (deleteLater) when it closes,
-// so drafts and expansions start fresh.
+// so drafts and expansions start fresh. A popover with a text field takes the keyboard when it opens,
+// its first text field the focus.
 //
 // Use:
 //   host_ = new PopoverHost(this);
@@ -70,6 +71,7 @@ class PopoverHost : public QObject {
     bool keepsPopover(QWidget* widget) const;
     bool isOurWindow(QWidget* window) const;
     void applyLevel();
+    void focusFirstTextField();
     void watchOutside(bool watching);
     void outsideReleased();
     void applicationStateChanged(Qt::ApplicationState state);
