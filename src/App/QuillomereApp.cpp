@@ -52,7 +52,7 @@ QuillomereApp::QuillomereApp()
         [] { QCoreApplication::quit(); }});
     commandMenu_ = new CommandMenu(viewModel, [this] { lifecycle_->terminate(); }, this);
     // The preview panel is made when it first shows, deep in the control window.
-    commandMenu_->attachWhenShown([](const QWidget* window) { return qobject_cast<const PreviewPanel*>(window); });
+    commandMenu_->attachWhenShown([](const QWidget* window) { return qobject_cast<const PreviewPanel*>(window) != nullptr; });
     singleInstance_ = new SingleInstance([] { AppLifecycleController::applicationShouldHandleReopen(); }, this);
     quitSignals_ = new QuitSignals([this] { lifecycle_->terminate(); }, this);
     // Any other way out still writes a save that is waiting.
