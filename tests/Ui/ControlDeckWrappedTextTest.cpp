@@ -39,9 +39,7 @@ struct Scene {
 
 TEST(ControlDeckWrappedTextTest, EveryWrappedLabelGetsTheHeightItsTextNeeds) {
     const std::vector<Scene> scenes{
-        {"permission granted", false,
-         {ActivePopover::sources, ActivePopover::display, ActivePopover::canvas, ActivePopover::camera,
-          ActivePopover::presets, ActivePopover::info}},
+        {"permission granted", false, {kAllPopovers.begin(), kAllPopovers.end()}},
         // The Sources popover shows the Screen Recording prompt in place of its list.
         {"permission missing", true, {ActivePopover::sources}},
     };
