@@ -127,7 +127,8 @@ void PopoverHost::watchOutside(bool watching) {
 void PopoverHost::outsideReleased() {
     if (!isOutsidePressPending_) return;
     isOutsidePressPending_ = false;
-    if (!hasDragEntered_) close();
+    // A press in a file dialog of another toolkit is outside every Qt window, yet ours.
+    if (!hasDragEntered_ && !QGuiApplication::modalWindow()) close();
 }
 
 void PopoverHost::applicationStateChanged(Qt::ApplicationState state) {
