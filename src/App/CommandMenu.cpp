@@ -1,8 +1,13 @@
 #include "App/CommandMenu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "ViewModels/MainViewModel.h"
 
@@ -48,12 +53,61 @@ void CommandMenu::refresh() {
 }
 
 void CommandMenu::attach(QWidget* window) {
+    if (isAttached(window)) return;
+    if (windows_.empty()) qApp->installEventFilter(this);
+    windows_.emplace_back(window);
     window->addAction(panicHide_);
     window->addAction(quit_);
-    window->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(window, &QWidget::customContextMenuRequested, this, [this, window](const QPoint& position) {
-        menu_->popup(window->mapToGlobal(position));
-    });
+    // The right press itself opens the menu (see eventFilter), not the context menu event Qt derives
+    // from it: after a menu took the release of the press before, Qt now and then derives none.
+    window->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void CommandMenu::attachWhenShown(std::function<bool(const QWidget*)> matches) {
+    if (windows_.empty() && !attachesWhenShown_) qApp->installEventFilter(this);
+    attachesWhenShown_ = std::move(matches);
+}
+
+bool CommandMenu::isAttached(const QWidget* window) const {
+    for (const auto& attached : windows_)
+        if (attached.data() == window) return true;
+    return false;
+}
+
+void CommandMenu::popupAt(QPoint globalPosition) {
+    if (menu_->isVisible()) menu_->hide();
+    menu_->popup(globalPosition);
+}
+
+bool CommandMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
+        // The open menu takes every press; one outside it would only close it, and a right-click in
+        // one of our windows asks for the menu there.
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (press->button() != Qt::RightButton || menu_->geometry().contains(global)) return false;
+        QWidget* target = QApplication::widgetAt(global);
+        if (!target || !isAttached(target->window())) return false;
+        menu_->hide();
+        QTimer::singleShot(0, this, [this, global] { popupAt(global); });
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && watched->isWindowType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        for (const auto& window : windows_) {
+            if (!window || window->windowHandle() != watched) continue;
+            const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            // Once the press has been handled everywhere it goes.
+            QTimer::singleShot(0, this, [this, global] { popupAt(global); });
+            break;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Show && attachesWhenShown_ && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && !isAttached(widget) && attachesWhenShown_(widget)) attach(widget);
+    }
+    return false;
 }
 
 void CommandMenu::togglePanicHide(MainViewModel& viewModel) {

@@ -19,6 +19,7 @@
 #include "Windows/ControlWindow.h"
 #include "Windows/OutputWindow.h"
 #include "Windows/OutputWindowView.h"
+#include "Windows/PreviewPanel.h"
 
 // Resources of a static library are registered by hand; outside any namespace, as Qt requires.
 static void registerResources() { Q_INIT_RESOURCE(App); }
@@ -50,6 +51,8 @@ QuillomereApp::QuillomereApp()
         platform_.platform().activator, [viewModel] { viewModel->savePendingStateNow(); },
         [] { QCoreApplication::quit(); }});
     commandMenu_ = new CommandMenu(viewModel, [this] { lifecycle_->terminate(); }, this);
+    // The preview panel is made when it first shows, deep in the control window.
+    commandMenu_->attachWhenShown([](const QWidget* window) { return qobject_cast<const PreviewPanel*>(window) != nullptr; });
     singleInstance_ = new SingleInstance([] { AppLifecycleController::applicationShouldHandleReopen(); }, this);
     quitSignals_ = new QuitSignals([this] { lifecycle_->terminate(); }, this);
     // Any other way out still writes a save that is waiting.

@@ -27,7 +27,7 @@ AppHeaderRow::AppHeaderRow(std::function<void()> onToggleSelection, std::functio
     titles->setSpacing(4);
     name_ = new ElidedLabel(1, this);
     name_->setTextStyle(Theme::font(TextStyle::body, QFont::DemiBold), ThemeColor::primary);
-    subtitle_ = new ElidedLabel(2, this);
+    subtitle_ = new ElidedLabel(0, this);
     subtitle_->setTextStyle(Theme::font(TextStyle::caption2), ThemeColor::secondary);
     titles->addWidget(name_);
     titles->addWidget(subtitle_);

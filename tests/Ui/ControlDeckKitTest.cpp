@@ -69,6 +69,35 @@ TEST(ControlDeckKitTest, SymbolsDrawInTheirColourAndUnknownNamesDrawNothing) {
     }
 }
 
+// A view that swaps one symbol for another says something by it: the two must not look alike.
+TEST(ControlDeckKitTest, SymbolsAViewSwapsBetweenDrawDifferentGlyphs) {
+    const auto draw = [](const std::string& name) {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        SymbolIcon::paint(painter, QRectF(0, 0, 32, 32), name, Qt::black);
+        return image;
+    };
+    const std::vector<std::pair<std::string, std::string>> pairs{
+        {"photo", "photo.on.rectangle.angled"},  // the Canvas tile: an image, or a plain colour
+        {"photo", "display"},
+        {"photo.on.rectangle.angled", "display"},
+        {"eye", "eye.slash"},
+        {"hand.raised.fill", "play.fill"},
+        {"chevron.down", "chevron.right"},
+        {"circle", "circle.fill"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first + " / " + second);
+        const QImage a = draw(first);
+        const QImage b = draw(second);
+        int differing = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_GT(differing, 40);
+    }
+}
+
 TEST(ControlDeckKitTest, ElidedLabelCutsBetweenGraphemesAndHonoursTheLineLimit) {
     QFont font = Theme::font(TextStyle::body);
     const QString ellipsis = QStringLiteral("\u2026");

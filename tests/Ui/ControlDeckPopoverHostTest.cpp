@@ -1,4 +1,9 @@
+#include <QApplication>
+#include <QDialog>
+#include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "ControlDeck/Kit/PopoverHost.h"
+#include "Platform/Qt/QtOutsidePresses.h"
 #include "Ui/ControlDeckTestSupport.h"
 
 namespace qm {
@@ -121,6 +127,54 @@ TEST_F(PopoverHostTest, PressesOutsideCloseExceptOnEnabledMarkedWidgetsInsideOrI
         EXPECT_EQ(host->openKey().has_value(), !c.closes);
         EXPECT_EQ(dismissals, c.closes ? std::vector<int>{7} : std::vector<int>{});
         host->close();
+    }
+}
+
+// Presses outside our windows are told by the X server's raw events (driven here by their signals):
+// one closes the popover when the buttons go up, unless a drag from there reached the popover (a file
+// dropped on a drop zone) or a dialog of ours is modal.
+TEST_F(PopoverHostTest, PressesOutsideOurWindowsCloseAtTheReleaseUnlessADragReachedThePopover) {
+    struct Case {
+        const char* name;
+        bool pressOutside;
+        bool dragEntersPopover;
+        bool modalDialog;
+        bool closes;
+    };
+    const std::vector<Case> cases{
+        {"a click elsewhere", true, false, false, true},
+        {"a drag from elsewhere into the popover", true, true, false, false},
+        {"a click elsewhere while a dialog of ours is modal", true, false, true, false},
+        {"a release with no press outside before it", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissals.clear();
+        open(5, tileA);
+        auto* presses = host->findChild<QtOutsidePresses*>();
+        ASSERT_NE(presses, nullptr);
+        std::unique_ptr<QDialog> dialog;
+        if (c.modalDialog) {
+            dialog = std::make_unique<QDialog>(host->content());
+            dialog->open();
+            processEvents();
+        }
+        if (c.pressOutside) emit presses->pressedOutside();
+        if (c.dragEntersPopover) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"))});
+            host->content()->setAcceptDrops(true);  // a drop zone
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(host->content(), &enter);
+        }
+        emit presses->released();
+        processEvents();
+        EXPECT_EQ(host->openKey().has_value(), !c.closes);
+        EXPECT_EQ(dismissals, c.closes ? std::vector<int>{5} : std::vector<int>{});
+        if (dialog) dialog->reject();
+        dialog.reset();
+        host->close();
+        processEvents();
     }
 }
 

@@ -25,6 +25,12 @@ TEST(ControlDeckScreenshotTest, DeckAndEveryPopoverInLightAndDark) {
         f.setHeight(SimpleControlDeckView::kExpandedHeight);
         ASSERT_NE(f.deck->noticeView(), nullptr);
         ASSERT_TRUE(f.deck->grab().save(test::screenshotPath(QStringLiteral("deck-290-notice-") + theme)));
+        f.deck->showPopover(ActivePopover::sources);
+        f.settle();
+        ASSERT_NE(f.deck->popoverHost()->window(), nullptr);
+        EXPECT_TRUE(f.deck->popoverHost()->window()->grab().save(
+            test::screenshotPath(QStringLiteral("popover-sources-permission-") + theme)));
+        f.deck->closePopovers();
         f.core.permissionManager->state() = ScreenRecordingPermissionState::granted;
         f.setHeight(SimpleControlDeckView::kCompactHeight);
 

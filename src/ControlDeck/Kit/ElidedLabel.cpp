@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -122,6 +123,8 @@ bool ElidedLabel::isElided(int width) const {
 int ElidedLabel::heightForWidth(int width) const {
     // Layouts ask again and again for the same width; a one-line label never needs the text laid out.
     if (maxLines_ == 1) return lineHeight(font());
+    // Layouts ask at the width they offer, which may be more than the label will take.
+    width = std::min(width, maximumWidth());
     for (const auto& [cachedWidth, cachedHeight] : heightCache_)
         if (cachedWidth == width) return cachedHeight;
     const int count = std::max<qsizetype>(1, displayedLines(width).size());
@@ -138,7 +141,9 @@ QSize ElidedLabel::sizeHint() const {
         natural = std::max(natural, int(std::ceil(metrics.horizontalAdvance(part))));
     }
     // Wrapping labels ask for a moderate width and let the layout give height for the width it offers.
-    if (maxLines_ != 1) natural = std::min(natural, 240);
+    // One with a maximum width asks for up to that: a layout that aligns it gives it no more than it
+    // asks for, but measures its height at the whole width it offers.
+    if (maxLines_ != 1) natural = std::min(natural, maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : 240);
     return {natural, heightForWidth(std::max(1, natural))};
 }
 

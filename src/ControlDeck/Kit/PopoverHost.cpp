@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWindow>
+
+#include "Platform/Qt/QtOutsidePresses.h"
 
 namespace qm {
 namespace {
@@ -11,7 +14,9 @@ constexpr const char* kKeepsPopoverProperty = "qmKeepsPopover";
 
 }  // namespace
 
-PopoverHost::PopoverHost(QWidget* owner) : QObject(owner), owner_(owner) {}
+PopoverHost::PopoverHost(QWidget* owner) : QObject(owner), owner_(owner) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PopoverHost::applicationStateChanged);
+}
 
 PopoverHost::~PopoverHost() {
     if (isFiltering_) qApp->removeEventFilter(this);
@@ -37,10 +42,25 @@ void PopoverHost::open(int key, QWidget* anchor, PopoverSize size, const std::fu
         qApp->installEventFilter(this);
         isFiltering_ = true;
     }
+    watchOutside(true);
     reposition();
     window_->show();
     // Shown windows may be placed again by the window manager; place once more on the real frame.
     reposition();
+    focusFirstTextField();
+}
+
+void PopoverHost::focusFirstTextField() {
+    // A tool window shown does not take the keyboard; one with a text field asks for it, so that
+    // typing reaches the field at once.
+    QWidget* content = window_->content();
+    for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+        auto* field = qobject_cast<QLineEdit*>(w);
+        if (!field || !field->isVisibleTo(window_) || !field->isEnabled() || !content->isAncestorOf(field)) continue;
+        window_->activateWindow();
+        field->setFocus(Qt::PopupFocusReason);
+        return;
+    }
 }
 
 void PopoverHost::close() {
@@ -62,6 +82,7 @@ void PopoverHost::close() {
         qApp->removeEventFilter(this);
         isFiltering_ = false;
     }
+    watchOutside(false);
     emit dismissed(key);
 }
 
@@ -87,6 +108,38 @@ void PopoverHost::applyLevel() {
     } else {
         window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     }
+}
+
+void PopoverHost::watchOutside(bool watching) {
+    isOutsidePressPending_ = false;
+    hasDragEntered_ = false;
+    if (watching && !outsidePresses_) {
+        outsidePresses_ = new QtOutsidePresses(this);
+        connect(outsidePresses_, &QtOutsidePresses::pressedOutside, this, [this] {
+            isOutsidePressPending_ = true;
+            hasDragEntered_ = false;
+        });
+        connect(outsidePresses_, &QtOutsidePresses::released, this, &PopoverHost::outsideReleased);
+    }
+    if (outsidePresses_) outsidePresses_->setWatching(watching);
+}
+
+void PopoverHost::outsideReleased() {
+    if (!isOutsidePressPending_) return;
+    isOutsidePressPending_ = false;
+    // A press in a file dialog of another toolkit is outside every Qt window, yet ours.
+    if (!hasDragEntered_ && !QGuiApplication::modalWindow()) close();
+}
+
+void PopoverHost::applicationStateChanged(Qt::ApplicationState state) {
+    if (!key_ || state == Qt::ApplicationActive) return;
+    // A file dialog may be another toolkit's window: the popover that opened it stays.
+    if (QGuiApplication::modalWindow()) return;
+    if (outsidePresses_ && outsidePresses_->isAnyButtonDown()) {
+        isOutsidePressPending_ = true;
+        return;
+    }
+    close();
 }
 
 bool PopoverHost::isInsidePopover(QWidget* widget) const {
@@ -132,6 +185,10 @@ bool PopoverHost::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         if (isInsidePopover(widget) || keepsPopover(widget)) return false;
         close();
+        return false;
+    }
+    if (type == QEvent::DragEnter && isInsidePopover(widget)) {
+        hasDragEntered_ = true;
         return false;
     }
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -9,12 +9,16 @@
 // opened from it, and in popup windows such as combo lists and menus count as inside), except a press
 // on an enabled widget marked with markKeepsPopover() (deck tiles that open popovers, the info
 // button: their own action keeps or replaces the popover); Escape in the popover or the control
-// window; the control window hiding; the anchor going away. Application deactivation does not dismiss
-// (drags and file dialogs need the popover open). The popover follows the control window when it
-// moves and stays on top while the control window is.
+// window; the control window hiding; the anchor going away. Outside our windows: a press anywhere
+// else (another application, the desktop, a window manager's frame), told by QtOutsidePresses without
+// a grab, and the focus going to another application; both take effect when the buttons go up, and
+// not when a drag from there entered the popover meanwhile (a file dropped on a drop zone), nor while
+// a dialog of ours is modal. The popover follows the control window when it moves and stays on top
+// while the control window is.
 //
 // Content is made by the factory each time a popover opens and deleted (deleteLater) when it closes,
-// so drafts and expansions start fresh.
+// so drafts and expansions start fresh. A popover with a text field takes the keyboard when it opens,
+// its first text field the focus.
 //
 // Use:
 //   host_ = new PopoverHost(this);
@@ -31,6 +35,8 @@
 #include "ControlDeck/Kit/PopoverWindow.h"
 
 namespace qm {
+
+class QtOutsidePresses;
 
 class PopoverHost : public QObject {
     Q_OBJECT
@@ -65,6 +71,10 @@ class PopoverHost : public QObject {
     bool keepsPopover(QWidget* widget) const;
     bool isOurWindow(QWidget* window) const;
     void applyLevel();
+    void focusFirstTextField();
+    void watchOutside(bool watching);
+    void outsideReleased();
+    void applicationStateChanged(Qt::ApplicationState state);
 
     QPointer<QWidget> owner_;
     QPointer<QWidget> controlWindow_;
@@ -72,6 +82,10 @@ class PopoverHost : public QObject {
     QPointer<PopoverWindow> window_;
     std::optional<int> key_;
     bool isFiltering_ = false;
+    QtOutsidePresses* outsidePresses_ = nullptr;
+    // A press outside, or a switch to another application, waits for the buttons to go up.
+    bool isOutsidePressPending_ = false;
+    bool hasDragEntered_ = false;
 };
 
 }  // namespace qm

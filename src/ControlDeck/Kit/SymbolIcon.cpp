@@ -38,7 +38,7 @@ const std::map<std::string, Glyph, std::less<>>& glyphs() {
         {"play.fill", {"media-playback-start"}},
         {"line.3.horizontal.decrease.circle", {nullptr}},
         {"photo", {"image-x-generic"}},
-        {"photo.on.rectangle.angled", {"emblem-photos"}},
+        {"photo.on.rectangle.angled", {nullptr}},  // Adwaita's emblem-photos is image-x-generic again
         {"square.stack.3d.up.fill", {nullptr}},
         {"square.stack.3d.up.slash", {nullptr}},
         {"magnifyingglass", {"edit-find"}},
