@@ -8,6 +8,7 @@
 #include "Platform/CaptureAsync.h"
 #include "Platform/X11/X11ScreenCaptureService.h"
 #include "Runtime/ManualRunLoop.h"
+#include "Support/X11/SampleClient.h"
 #include "TestWindows.h"
 #include "X11TestDesktop.h"
 
@@ -28,17 +29,24 @@ TEST(X11LongNamesTest, TitlesAndClassNamesAreCutWhereTheyAreRead) {
     std::string why;
     auto desktop = X11TestDesktop::start(WindowManager::none, why);
     ASSERT_TRUE(desktop) << why;
+    // The title on a window of this process; the class on another process's, set before any reading
+    // names that process (its application keeps the first name seen).
     LocalWindows local(desktop->display());
     const auto window = local.create({10, 10, 200, 100}, 0x336699, "Short", "Short");
     xcb_connection_t* c = local.connection();
     const std::string title(200'000, '\x01');
-    const std::string className(300'000, 'C');
-    const std::string wmClass = "instance" + std::string(1, '\0') + className + std::string(1, '\0');
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, intern(c, "_NET_WM_NAME"), intern(c, "UTF8_STRING"), 8,
                         std::uint32_t(title.size()), title.data());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        std::uint32_t(wmClass.size()), wmClass.data());
     local.map(window);
+    SampleClient::Options options;
+    options.title = "Other";
+    options.windows = 0;
+    auto client = SampleClient::start(desktop->display(), options);
+    ASSERT_TRUE(client);
+    const auto other = client->make("new 200x100+300+10 Other");
+    ASSERT_NE(other, 0u);
+    const std::string className(100'000, 'C');
+    ASSERT_EQ(client->execute("class @0 " + className), "ok");
 
     ManualRunLoop loop;
     X11ScreenCaptureService service(loop, desktop->display());
@@ -48,15 +56,18 @@ TEST(X11LongNamesTest, TitlesAndClassNamesAreCutWhereTheyAreRead) {
     });
     ASSERT_TRUE(loop.waitUntil([&] { return content != nullptr; }, 10s));
     const CaptureWindow* found = nullptr;
+    const CaptureWindow* foundOther = nullptr;
     for (const auto& w : content->windows) {
         if (w->windowID == window) found = w.get();
+        if (w->windowID == other) foundOther = w.get();
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(found->title, text::boundedName(title));
     EXPECT_EQ(found->title->size(), text::kMaxNameBytes);
-    ASSERT_TRUE(found->owningApplication);
-    EXPECT_EQ(found->owningApplication->applicationName, text::boundedName(className));
-    EXPECT_EQ(found->owningApplication->bundleIdentifier, text::boundedName(className));
+    ASSERT_TRUE(foundOther && foundOther->owningApplication);
+    EXPECT_EQ(foundOther->owningApplication->applicationName, text::boundedName(className));
+    EXPECT_EQ(foundOther->owningApplication->bundleIdentifier, text::boundedName(className));
+    EXPECT_EQ(foundOther->owningApplication->applicationName.size(), text::kMaxNameBytes);
 }
 
 }  // namespace
