@@ -23,6 +23,23 @@ std::string appPath() {
 
 std::string nameOf(Manager manager) { return manager == Manager::none ? "NoWindowManager" : "Openbox"; }
 
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+             std::chrono::milliseconds pause) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(pause);
+    }
+    return true;
+}
+
+xcb_window_t AcceptanceDesktop::programWindowTitled(const std::string& title) {
+    if (!program_) return 0;
+    for (const xcb_window_t w : probe_->windowsTitled(title))
+        if (probe_->processID(w) == std::uint32_t(program_->pid())) return w;
+    return 0;
+}
+
 std::string currentTestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) return "acceptance";

@@ -53,6 +53,8 @@ public:
     // Starts it without waiting for anything.
     ProgramProcess* startProgram();
     ProgramProcess* program() { return program_.get(); }
+    // A window of the running program with that title; 0 when it has none.
+    xcb_window_t programWindowTitled(const std::string& title);
     xcb_window_t controlWindow() const { return control_; }
     xcb_window_t outputWindow() const { return output_; }
 
@@ -88,6 +90,10 @@ private:
     xcb_window_t output_ = 0;
     int launches_ = 0;
 };
+
+// Polls until the condition holds; false when the time ran out first.
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+             std::chrono::milliseconds pause = std::chrono::milliseconds(20));
 
 // The name of the running test, for file names.
 std::string currentTestName();

@@ -22,17 +22,7 @@ constexpr int kPillY = 17;
 class CommandMenuTest : public ::testing::TestWithParam<Manager> {
   protected:
     xcb_window_t windowTitled(const char* title) {
-        for (const xcb_window_t w : desktop->probe().windowsTitled(title))
-            if (desktop->probe().processID(w) == std::uint32_t(desktop->program()->pid())) return w;
-        return 0;
-    }
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
+        return desktop->programWindowTitled(title);
     }
     // Where an open menu of the program is, in root coordinates.
     std::optional<DisplayProbe::Placement> openMenu() {

@@ -63,14 +63,6 @@ protected:
         const auto b = box();
         return b && !overlaps(*b, screenWidth, screenHeight);
     }
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
 
     std::unique_ptr<AcceptanceDesktop> desktop;
     xcb_window_t output = 0;

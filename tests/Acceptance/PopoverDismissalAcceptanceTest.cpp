@@ -24,17 +24,7 @@ constexpr int kSourcesTileY = 61;
 class PopoverDismissalTest : public ::testing::TestWithParam<Manager> {
   protected:
     xcb_window_t popover() {
-        for (const xcb_window_t w : desktop->probe().windowsTitled(kPopoverTitle))
-            if (desktop->probe().processID(w) == std::uint32_t(desktop->program()->pid())) return w;
-        return 0;
-    }
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return desktop->programWindowTitled(kPopoverTitle);
     }
     // Clicks at x, y of `window` (the root window when 0), moving there from elsewhere first: a
     // synchronous move to where the pointer already is never returns.
