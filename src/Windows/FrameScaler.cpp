@@ -28,8 +28,8 @@ std::vector<QRect> targetAreas(const std::vector<PixelRect>& changes, QSize sour
     return areas;
 }
 
-// Past this many rectangles a paint of each, and a put of each to the X server, costs more than one
-// of their bounding box.
+// Each rectangle sent costs a paint and a put to the X server of its own: past this many, their
+// bounding box goes instead.
 constexpr int kMaxSentRects = 12;
 
 QRegion sentRegion(const std::vector<QRect>& areas) {
