@@ -26,9 +26,11 @@ std::shared_ptr<FrameDisplayLayer> FrameDisplayLayer::create(RunLoop& loop) {
     std::weak_ptr<FrameDisplayLayer> weak = layer;
     RunLoop* main = &loop;
     layer->scaler_ = std::make_unique<FrameScaler>(
-        [weak, main](std::uint64_t ticket, const Image* source, QImage scaled, QRect changed) {
-            main->postFromAnyThread([weak, ticket, source, scaled = std::move(scaled), changed]() mutable {
-                if (auto self = weak.lock()) self->scalingDidFinish(ticket, source, std::move(scaled), changed);
+        [weak, main](std::uint64_t ticket, const Image* source, QImage scaled, QRegion changed) {
+            main->postFromAnyThread([weak, ticket, source, scaled = std::move(scaled),
+                                     changed = std::move(changed)]() mutable {
+                if (auto self = weak.lock())
+                    self->scalingDidFinish(ticket, source, std::move(scaled), std::move(changed));
             });
         });
     return layer;
@@ -77,7 +79,7 @@ void FrameDisplayLayer::enqueue(const SampleBuffer& buffer) {
 
 void FrameDisplayLayer::requestScaling() {
     const QSize size = deviceSize();
-    if (!frame_ || size.isEmpty()) return;
+    if (!isShown_ || !frame_ || size.isEmpty()) return;
     FrameBackdrop wanted = backdrop();
     if (requestedFrame_ == frameSerial_ && requestedSize_ == size && requestedBackdrop_ == wanted) return;
     requestedFrame_ = frameSerial_;
@@ -95,7 +97,21 @@ void FrameDisplayLayer::setBackdrop(const QColor& color, const QImage& image) {
     notify(false);
 }
 
-void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed) {
+void FrameDisplayLayer::setShown(bool isShown) {
+    if (isShown_ == isShown) return;
+    isShown_ = isShown;
+    if (isShown_) {
+        requestScaling();
+        return;
+    }
+    // Frames keep coming while nobody sees them: the scaled image would grow older with each.
+    scaled_ = QImage();
+    scaledSource_ = nullptr;
+    requestedFrame_ = 0;
+    clearedBefore_ = nextTicket_;
+}
+
+void FrameDisplayLayer::scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRegion changed) {
     if (ticket <= clearedBefore_ || ticket <= acceptedTicket_ || scaled.isNull()) return;
     acceptedTicket_ = ticket;
     const bool wasShown = scaled_.size() == scaled.size() && !hasPaintedOtherwise_;
@@ -148,12 +164,17 @@ void FrameDisplayLayer::setBounds(QSizeF size, qreal devicePixelRatio) {
     notify();
 }
 
-void FrameDisplayLayer::notify(bool repaint, std::optional<QRect> area) {
+void FrameDisplayLayer::notify(bool repaint, std::optional<QRegion> area) {
     if (!changed_) return;
-    std::optional<QRectF> points;
-    if (area) points = QRectF(area->x() / devicePixelRatio_, area->y() / devicePixelRatio_,
-                              area->width() / devicePixelRatio_, area->height() / devicePixelRatio_);
-    changed_(repaint, points);
+    if (area && devicePixelRatio_ != 1) {
+        QRegion points;
+        for (const QRect& r : *area)
+            points += QRectF(r.x() / devicePixelRatio_, r.y() / devicePixelRatio_, r.width() / devicePixelRatio_,
+                             r.height() / devicePixelRatio_)
+                          .toAlignedRect();
+        area = std::move(points);
+    }
+    changed_(repaint, std::move(area));
 }
 
 void FrameDisplayLayer::paintBackdrop(QPainter& painter, const QRectF& target) const {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <cstdint>
 #include <functional>
@@ -48,10 +49,13 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     // The canvas the frame is shown on: its colour, and its image as the host view shows it, in
     // device pixels over the whole view (null for none).
     void setBackdrop(const QColor& color, const QImage& image);
+    // Whether the view can be seen. A layer that cannot keeps the newest frame without scaling it,
+    // and lets go of its scaled image, so a show never paints a picture older than the newest frame.
+    void setShown(bool isShown);
     // Runs after every change of where the frame sits or what the layer shows; repaint is false when
     // only a newer frame is waiting for its scaling, so the view repaints once the scaled image is in.
     // area, in points within the frame, is all that needs painting again when given.
-    using ChangeHandler = std::function<void(bool repaint, std::optional<QRectF> area)>;
+    using ChangeHandler = std::function<void(bool repaint, std::optional<QRegion> area)>;
     void setChangeHandler(ChangeHandler handler) { changed_ = std::move(handler); }
     // Draws the current frame into target, which is frameRect() as the view places it; nothing
     // when the layer holds no frame. The layer's own background is not painted (the renderer keeps it
@@ -74,8 +78,8 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     FrameBackdrop backdrop() const;
     void paintBackdrop(QPainter& painter, const QRectF& target) const;
     void requestScaling();
-    void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed);
-    void notify(bool repaint = true, std::optional<QRect> area = std::nullopt);
+    void scalingDidFinish(std::uint64_t ticket, const Image* source, QImage scaled, QRegion changed);
+    void notify(bool repaint = true, std::optional<QRegion> area = std::nullopt);
 
     RunLoop* loop_;
     std::unique_ptr<FrameScaler> scaler_;
@@ -83,6 +87,7 @@ class FrameDisplayLayer final : public DisplayLayer, public std::enable_shared_f
     VideoGravity gravity_ = VideoGravity::resizeAspect;
     Color background_ = Color::clear();
     bool isOpaque_ = false;
+    bool isShown_ = false;
     QSizeF bounds_;
     qreal devicePixelRatio_ = 1;
     ChangeHandler changed_;

@@ -28,10 +28,15 @@ std::vector<QRect> targetAreas(const std::vector<PixelRect>& changes, QSize sour
     return areas;
 }
 
-QRect bounds(const std::vector<QRect>& areas) {
-    QRect united;
-    for (const QRect& a : areas) united = united.united(a);
-    return united;
+// Each rectangle sent costs a paint and a put to the X server of its own: past this many, their
+// bounding box goes instead.
+constexpr int kMaxSentRects = 12;
+
+QRegion sentRegion(const std::vector<QRect>& areas) {
+    QRegion region;
+    for (const QRect& a : areas) region += a;
+    if (region.rectCount() > kMaxSentRects) return region.boundingRect();
+    return region;
 }
 
 }  // namespace
@@ -85,14 +90,14 @@ void FrameScaler::run() {
                 job.baseSerial = 0;
             }
         }
-        const std::optional<QRect> changed = scale(job);
+        std::optional<QRegion> changed = scale(job);
         const Image* source = job.frame.get();
         job.frame.reset();
-        done_(job.ticket, source, changed ? front_ : QImage(), changed.value_or(QRect()));
+        done_(job.ticket, source, changed ? front_ : QImage(), changed ? std::move(*changed) : QRegion());
     }
 }
 
-std::optional<QRect> FrameScaler::scale(const Job& job) {
+std::optional<QRegion> FrameScaler::scale(const Job& job) {
     const Image& image = *job.frame;
     const QSize size = job.size;
     if (size.isEmpty() || image.width <= 0 || image.height <= 0) return std::nullopt;
@@ -139,8 +144,8 @@ std::optional<QRect> FrameScaler::scale(const Job& job) {
     frontSerial_ = image.serial;
     backBackdrop_ = std::exchange(frontBackdrop_, job.backdrop);
     frontChanges_ = changes;
-    if (!changes) return QRect(QPoint(0, 0), size);
-    return bounds(*changes);  // empty when the picture is the same
+    if (!changes) return QRegion(QRect(QPoint(0, 0), size));
+    return sentRegion(*changes);  // empty when the picture is the same
 }
 
 }  // namespace qm

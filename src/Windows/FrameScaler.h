@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <condition_variable>
 #include <cstdint>
@@ -27,8 +28,9 @@ namespace qm {
 class FrameScaler {
   public:
     // source identifies the frame that was scaled; it may be gone by then. changed is the part of
-    // the image that differs from the previous result, in its pixels; scaled is null on failure.
-    using Done = std::function<void(std::uint64_t ticket, const Image* source, QImage scaled, QRect changed)>;
+    // the image that differs from the previous result, in its pixels, as the rectangles that were
+    // drawn (their bounding box when they are too many to send one by one); scaled is null on failure.
+    using Done = std::function<void(std::uint64_t ticket, const Image* source, QImage scaled, QRegion changed)>;
 
     explicit FrameScaler(Done done);
     FrameScaler(const FrameScaler&) = delete;
@@ -52,7 +54,7 @@ class FrameScaler {
     };
     void run();
     // Draws the job's frame into back_ and makes it front_; where it changed, none when it failed.
-    std::optional<QRect> scale(const Job& job);
+    std::optional<QRegion> scale(const Job& job);
 
     Done done_;
     std::mutex mutex_;

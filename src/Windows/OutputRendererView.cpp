@@ -23,4 +23,8 @@ void OutputRendererView::setBackdrop(const QColor& color, const QImage& image) {
 
 void OutputRendererView::resizeEvent(QResizeEvent*) { displayView_->setHostSize(size()); }
 
+void OutputRendererView::showEvent(QShowEvent*) { displayView_->displayLayer()->setShown(true); }
+
+void OutputRendererView::hideEvent(QHideEvent*) { displayView_->displayLayer()->setShown(false); }
+
 }  // namespace qm

@@ -16,7 +16,8 @@ class SampleBufferDisplayView;
 // The frames of the output, filling the widget. Its display layer is attached to the renderer from
 // the widget's creation to its destruction; refresh() attaches it again, as every update of the
 // view that shows it does. The preview's twin is the same widget made with aspect-fill gravity,
-// which attaching turns into aspect-fit at once.
+// which attaching turns into aspect-fit at once. While the widget cannot be seen (hidden, or in a
+// hidden window) its frames are not scaled.
 class OutputRendererView : public QWidget {
     Q_OBJECT
   public:
@@ -32,6 +33,8 @@ class OutputRendererView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     std::shared_ptr<OutputRenderer> renderer_;

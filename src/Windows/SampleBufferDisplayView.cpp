@@ -13,14 +13,15 @@ SampleBufferDisplayView::SampleBufferDisplayView(RunLoop& loop, QWidget* parent)
     // again for each frame.
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
-    displayLayer_->setChangeHandler([this](bool repaint, std::optional<QRectF> area) { place(repaint, area); });
+    displayLayer_->setChangeHandler(
+        [this](bool repaint, const std::optional<QRegion>& area) { place(repaint, area); });
 }
 
 SampleBufferDisplayView::~SampleBufferDisplayView() { displayLayer_->setChangeHandler(nullptr); }
 
 void SampleBufferDisplayView::setHostSize(QSize size) { displayLayer_->setBounds(size, devicePixelRatioF()); }
 
-void SampleBufferDisplayView::place(bool repaint, std::optional<QRectF> area) {
+void SampleBufferDisplayView::place(bool repaint, const std::optional<QRegion>& area) {
     const QRect rect = displayLayer_->pixelRect();
     if (rect.isEmpty()) {
         hide();
@@ -31,7 +32,8 @@ void SampleBufferDisplayView::place(bool repaint, std::optional<QRectF> area) {
     show();
     if (!repaint) return;
     if (area && !moved) {
-        update(area->toAlignedRect());
+        // The rectangles themselves: the bounding box of two windows far apart is mostly unchanged.
+        update(*area);
     } else {
         update();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -30,7 +31,7 @@ class SampleBufferDisplayView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void place(bool repaint, std::optional<QRectF> area);
+    void place(bool repaint, const std::optional<QRegion>& area);
 
     const std::shared_ptr<FrameDisplayLayer> displayLayer_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 #include <vector>
 
@@ -24,6 +26,30 @@ SharedImage solidFrame(std::uint32_t argb, int width = 1920, int height = 1080) 
         for (int x = 0; x < width; ++x) image.setPixel(x, y, argb);
     return std::make_shared<const Image>(std::move(image));
 }
+
+// A frame that says it differs from `previous` only inside `changed`, painted there in its own colour.
+SharedImage changedFrame(const SharedImage& previous, std::uint64_t serial, const std::vector<PixelRect>& changed,
+                         std::uint32_t argb) {
+    Image image = *previous;
+    for (const PixelRect& r : changed)
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x) image.setPixel(x, y, argb);
+    image.previousSerial = previous->serial;
+    image.serial = serial;
+    image.changedSincePrevious = changed;
+    return std::make_shared<const Image>(std::move(image));
+}
+
+// The regions of the paints a widget gets.
+class PaintRecorder : public QObject {
+  public:
+    explicit PaintRecorder(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
 
 SampleBuffer buffer(const SharedImage& image) {
     return SampleBuffer(image, static_cast<std::int64_t>(FrameStatus::complete));
@@ -79,6 +105,57 @@ TEST_F(FrameDisplayViewTest, PaintsTheNewestFrameAspectFitOverTheCanvas) {
 
 // A fit that lands between pixels: the view covers exactly the pixels the frame was scaled to, so
 // the paint copies the scaled frame as it is instead of stretching it once more by a pixel.
+// Two windows far apart changed: what is painted again, and so put to the X server, is the two of
+// them, not the whole box between.
+TEST_F(FrameDisplayViewTest, OnlyTheChangedRectanglesArePaintedAgain) {
+    auto* view = addView();
+    auto& display = view->displayView();
+    auto first = std::make_shared<Image>(*solidFrame(0xff202020u));
+    first->serial = 1;
+    const SharedImage base = first;
+    renderer->enqueue(buffer(base));
+    ASSERT_TRUE(showsScaled(*view, base));
+    PaintRecorder recorder(display);
+    const auto next = changedFrame(base, 2, {{60, 60, 300, 200}, {1500, 800, 300, 200}}, 0xffff0000u);
+    renderer->enqueue(buffer(next));
+    // Painted by the window's own repaint, not by a render that repaints everything.
+    ASSERT_TRUE(settleUntil(loop, [&] { return display.displayLayer()->paintedFrame() == next.get(); }));
+    ASSERT_FALSE(recorder.regions.empty());
+    const QRegion painted = recorder.regions.back();
+    // 1920 x 1080 shown at 1280 x 720: the windows land at (40, 40, 200, 133) and (1000, 533, 200, 133).
+    EXPECT_TRUE(painted.contains(QPoint(140, 100)));
+    EXPECT_TRUE(painted.contains(QPoint(1100, 600)));
+    EXPECT_FALSE(painted.contains(QPoint(640, 360)));
+    EXPECT_FALSE(painted.contains(QPoint(1100, 100)));
+}
+
+// A view nobody can see keeps the newest frame without scaling it; shown again it paints that
+// frame, never the one it scaled before it was hidden.
+TEST_F(FrameDisplayViewTest, AHiddenViewScalesNothingAndShowsTheNewestFrameOnceShown) {
+    auto* view = addView();
+    const auto& layer = view->displayView().displayLayer();
+    const auto red = solidFrame(0xffff0000u), blue = solidFrame(0xff0000ffu);
+    renderer->enqueue(buffer(red));
+    ASSERT_TRUE(showsScaled(*view, red));
+    host.hide();
+    renderer->enqueue(buffer(blue));
+    test::settleFor(loop, 100);
+    EXPECT_TRUE(layer->scaledSize().isEmpty());
+    host.show();
+    EXPECT_TRUE(near(pixelAt(render(host), 640, 390), Qt::blue));
+    ASSERT_TRUE(settleUntil(loop, [&] { return !layer->scaledSize().isEmpty(); }));
+    EXPECT_TRUE(near(pixelAt(render(host), 640, 390), Qt::blue));
+
+    // Hidden on its own (no frames to show), the same.
+    view->hide();
+    renderer->enqueue(buffer(red));
+    test::settleFor(loop, 100);
+    EXPECT_TRUE(layer->scaledSize().isEmpty());
+    view->show();
+    ASSERT_TRUE(showsScaled(*view, red));
+    EXPECT_TRUE(near(pixelAt(render(host), 640, 390), Qt::red));
+}
+
 TEST_F(FrameDisplayViewTest, TheViewIsAsLargeAsTheScaledFrameWhereverTheFitLands) {
     struct Case {
         QSize host;

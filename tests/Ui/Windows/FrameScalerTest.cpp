@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,14 @@ namespace {
 struct Result {
     std::uint64_t ticket;
     QImage scaled;
-    QRect changed;
+    QRegion changed;
 };
 
 // The scaler with its results queued for the test thread.
 class ScalerProbe {
   public:
     ScalerProbe()
-        : scaler_([this](std::uint64_t ticket, const Image*, QImage scaled, QRect changed) {
+        : scaler_([this](std::uint64_t ticket, const Image*, QImage scaled, QRegion changed) {
               std::lock_guard lock(mutex_);
               results_.push_back({ticket, std::move(scaled), changed});
               ready_.notify_all();
@@ -58,6 +59,12 @@ Image patterned(int width, int height, const std::vector<std::pair<PixelRect, st
     return image;
 }
 
+int area(const QRegion& region) {
+    int sum = 0;
+    for (const QRect& r : region) sum += r.width() * r.height();
+    return sum;
+}
+
 std::string firstDifference(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return "sizes differ";
     for (int y = 0; y < a.height(); ++y)
@@ -76,26 +83,29 @@ TEST(FrameScalerTest, AFrameScaledWhereItChangedComesOutAsIfScaledWhole) {
         bool holdsThePreviousResult;
         QSize size;
         bool expectsWhole;
+        // A pixel between changes far apart, which is no part of what is reported changed.
+        std::optional<QPoint> between = std::nullopt;
     };
     const QSize shown(427, 241), other(300, 169);
     const std::vector<Step> steps = {
         {"the first frame", {}, false, false, shown, true},
         {"a window repainted", {{{100, 60, 200, 90}, 0xffff0000u}}, true, false, shown, false},
         {"another, while the last result is still shown", {{{100, 60, 200, 90}, 0xffff0000u}, {{500, 260, 120, 80}, 0xff00ff00u}},
-         true, true, shown, false},
+         true, true, shown, false, QPoint(267, 134)},
         {"the first one again", {{{100, 60, 200, 90}, 0xff0000ffu}, {{500, 260, 120, 80}, 0xff00ff00u}}, true, false, shown,
-         false},
+         false, QPoint(267, 134)},
         {"both gone", {}, true, false, shown, false},
         {"one at the edge", {{{0, 0, 640, 7}, 0xffffff00u}}, true, false, shown, false},
         {"a frame that says nothing", {{{10, 10, 5, 5}, 0xff00ffffu}}, false, false, shown, true},
         {"another size", {{{10, 10, 5, 5}, 0xff00ffffu}}, true, false, other, true},
         {"back to the size shown", {{{10, 10, 5, 5}, 0xff00ffffu}}, true, false, shown, true},
-        {"a small change", {{{10, 10, 5, 5}, 0xff00ffffu}, {{600, 340, 40, 20}, 0xffff00ffu}}, true, false, shown, false},
+        {"a small change", {{{10, 10, 5, 5}, 0xff00ffffu}, {{600, 340, 40, 20}, 0xffff00ffu}}, true, false, shown, false,
+         QPoint(200, 120)},
     };
     ScalerProbe probe;
     std::vector<std::pair<PixelRect, std::uint32_t>> previous;
     std::uint64_t serial = 1000;
-    QImage held;
+    QImage held, before;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
         SCOPED_TRACE(step.what);
@@ -112,10 +122,21 @@ TEST(FrameScalerTest, AFrameScaledWhereItChangedComesOutAsIfScaledWhole) {
         const QImage whole = scaleFrame(*image, QRectF(0, 0, 640, 360), step.size).convertToFormat(result.scaled.format());
         EXPECT_EQ(firstDifference(result.scaled, whole), "");
         if (step.expectsWhole) {
-            EXPECT_EQ(result.changed, QRect(QPoint(0, 0), step.size));
+            EXPECT_EQ(result.changed, QRegion(QRect(QPoint(0, 0), step.size)));
         } else {
-            EXPECT_LT(result.changed.width() * result.changed.height(), step.size.width() * step.size.height());
+            // Whatever differs from the picture before lies in what is reported, and no more is.
+            ASSERT_EQ(before.size(), result.scaled.size());
+            for (int y = 0; y < before.height(); ++y)
+                for (int x = 0; x < before.width(); ++x)
+                    if (before.pixel(x, y) != result.scaled.pixel(x, y)) {
+                        ASSERT_TRUE(result.changed.contains(QPoint(x, y))) << x << "," << y;
+                    }
+            EXPECT_LT(area(result.changed), step.size.width() * step.size.height());
+            if (step.between) {
+                EXPECT_FALSE(result.changed.contains(*step.between));
+            }
         }
+        before = result.scaled.copy();
         const bool isNextHolding = i + 1 < steps.size() && steps[i + 1].holdsThePreviousResult;
         held = isNextHolding ? result.scaled : QImage();
     }
@@ -166,7 +187,7 @@ TEST(FrameScalerTest, OverTheCanvasAFrameComesOutAsIfComposedWhole) {
         QImage whole(shown, QImage::Format_RGB32);
         ASSERT_TRUE(composeFrameInto(*image, whole, *step.backdrop));
         EXPECT_EQ(firstDifference(result.scaled, whole), "");
-        EXPECT_EQ(result.changed == QRect(QPoint(0, 0), shown), step.expectsWhole);
+        EXPECT_EQ(result.changed == QRegion(QRect(QPoint(0, 0), shown)), step.expectsWhole);
     }
     // Where the frame is clear the canvas shows, where half clear a blend of both.
     auto clear = std::make_shared<Image>(patterned(640, 360, {{{0, 0, 640, 360}, 0}, {{0, 0, 320, 360}, 0x80800000u}}));
@@ -188,7 +209,7 @@ TEST(FrameScalerTest, AfterForgettingTheNextFrameIsScaledWhole) {
     second->previousSerial = 1;
     second->changedSincePrevious = {{0, 0, 4, 4}};  // says less than changed: only a whole scaling is right now
     const Result result = probe.scale(second, QSize(32, 18));
-    EXPECT_EQ(result.changed, QRect(0, 0, 32, 18));
+    EXPECT_EQ(result.changed, QRegion(0, 0, 32, 18));
     EXPECT_EQ(firstDifference(result.scaled, scaleFrame(*second, QRectF(0, 0, 64, 36), QSize(32, 18))
                                                  .convertToFormat(result.scaled.format())),
               "");
