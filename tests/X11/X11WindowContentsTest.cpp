@@ -65,5 +65,74 @@ TEST(X11WindowContentsTest, TheSegmentShrinksOnceReadingsNeedLessAndStaysWhileTh
     }
 }
 
+// A window drawn into at every reading is used where the server wrote it, not copied out: such
+// a picture lies in the shared segment that the next reading writes over, so it must be read
+// again whenever it is needed next, changed or not, while a still window keeps its own copy.
+TEST(X11WindowContentsTest, AWindowChangingAtEveryReadingIsUsedAsReadAndReadAgainWhenNextNeeded) {
+    std::string why;
+    const auto desktop = test::X11TestDesktop::start(test::WindowManager::none, why);
+    ASSERT_TRUE(desktop) << why;
+    test::LocalWindows maker(desktop->display());
+    const xcb_window_t changing = maker.create(Rect{0, 0, 320, 200}, 0x111111, "Reader", "changing");
+    const xcb_window_t still = maker.create(Rect{400, 0, 320, 200}, 0x777777, "Reader", "still");
+    maker.map(changing);
+    maker.map(still);
+    auto opened = X11Connection::open(desktop->display());
+    ASSERT_TRUE(opened);
+    const auto connection = std::move(opened).value();
+    xcb_connection_t* c = connection->get();
+    ASSERT_TRUE(succeeded(
+        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    std::vector<X11TopLevel> windows;
+    for (const auto& w : readWindowTree(*connection).bottomToTop)
+        if (w.frame == changing || w.frame == still) windows.push_back(w);
+    ASSERT_EQ(windows.size(), 2u);
+    if (windows[0].frame != changing) std::swap(windows[0], windows[1]);
+    const Rect area{0, 0, 1920, 1080};
+    X11WindowContents contents(*connection);
+    contents.track(windows);
+    const auto colourOf = [](const WindowPicture& p) { return p.image ? p.image->pixel(100, 100) & 0xffffffu : 0u; };
+
+    struct Step {
+        const char* name;
+        std::uint32_t paintChanging, paintStill;  // 0: left alone
+        std::vector<std::size_t> read;            // indexes into windows
+        bool changingIsAsRead;
+    };
+    const Step steps[] = {
+        {"first reading of both", 0x202020, 0, {0, 1}, false},
+        {"changed again: used as read", 0x303030, 0, {0, 1}, true},
+        {"and again", 0x404040, 0, {0, 1}, true},
+        // The still window alone is read into where the changing one's picture lay.
+        {"only the still one changed, the changing one not read", 0, 0x888888, {1}, false},
+        {"the changing one needed again, unchanged", 0, 0, {0, 1}, false},
+        {"nothing changed", 0, 0, {0, 1}, false},
+        {"changed once after a rest: kept", 0x505050, 0, {0, 1}, false},
+    };
+    std::uint32_t changingColour = 0x111111, stillColour = 0x777777;
+    for (const Step& k : steps) {
+        SCOPED_TRACE(k.name);
+        if (k.paintChanging) maker.paint(changing, changingColour = k.paintChanging);
+        if (k.paintStill) maker.paint(still, stillColour = k.paintStill);
+        // The damage the paints raised, as the capture session hears it.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == connection->extensions().damageFirstEvent + XCB_DAMAGE_NOTIFY)
+                contents.noteDamage(reinterpret_cast<xcb_damage_notify_event_t*>(e)->drawable);
+            std::free(e);
+        }
+        std::vector<X11TopLevel> read;
+        for (const std::size_t i : k.read) read.push_back(windows[i]);
+        const auto pictures = contents.pictures(read, area);
+        for (std::size_t n = 0; n < read.size(); ++n) {
+            ASSERT_TRUE(pictures[n].image);
+            const bool isChanging = read[n].frame == changing;
+            EXPECT_EQ(colourOf(pictures[n]), isChanging ? changingColour : stillColour) << (isChanging ? "changing" : "still");
+            EXPECT_EQ(pictures[n].image->borrowedPixels != nullptr, isChanging && k.changingIsAsRead)
+                << (isChanging ? "changing" : "still");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm::x11

@@ -75,7 +75,7 @@ void X11WindowContents::track(const std::vector<X11TopLevel>& windows) {
 bool X11WindowContents::noteDamage(xcb_window_t frame) {
     const auto it = entries_.find(frame);
     if (it == entries_.end()) return false;
-    it->second.isStale = true;
+    it->second.isStale = it->second.isDamaged = true;
     return true;
 }
 
@@ -110,6 +110,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         readsSinceShrink_ = 0;
         largestRecentNeed_ = 0;
     }
+    ++calls_;
     std::vector<WindowPicture> result(windows.size());
     struct Read {
         std::size_t index;
@@ -128,7 +129,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         if (it == entries_.end() || rect.isEmpty() || !connection_.pixelFormat(w.visual)) continue;
         Entry& e = it->second;
         if (e.pixmapSize.width != w.frameRect.width || e.pixmapSize.height != w.frameRect.height) e.pixmap.reset();
-        if (e.hiddenParts != w.hiddenParts) e.isStale = true;
+        if (e.hiddenParts != w.hiddenParts || e.isBorrowed) e.isStale = true;
         if (!e.isStale && e.readRect == rect && e.image) {
             result[i].image = e.image;
             result[i].version = e.version;
@@ -159,6 +160,8 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         const std::size_t need = std::min(std::max(total, largest), std::max(largest, kMaxSegmentBytes));
         largestRecentNeed_ = std::max(largestRecentNeed_, need);
         if (!ensureSegment(need)) return result;
+        // A later batch writes over this one's part of the segment.
+        const bool isOnlyBatch = next == 0 && end == reads.size();
         std::size_t offset = 0;
         for (std::size_t k = next; k < end; ++k) {
             Read& r = reads[k];
@@ -175,13 +178,33 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
                 // Most likely resized or unmapped before we knew: name the pixmap afresh next time.
                 r.entry->pixmap.reset();
                 r.entry->image = nullptr;
+                r.entry->isBorrowed = false;
                 continue;
             }
-            connection_.pixelFormat(windows[r.index].visual)
-                ->copy(segment_->data() + r.offset, int(r.rect.width), int(r.rect.height), r.entry->image);
-            if (!r.entry->hiddenParts.empty()) {
-                clearHiddenParts(*r.entry->image, r.rect, r.entry->hiddenParts, windows[r.index].depth == 32);
+            Entry& e = *r.entry;
+            const X11PixelFormat& format = *connection_.pixelFormat(windows[r.index].visual);
+            const int width = int(r.rect.width), height = int(r.rect.height);
+            // Drawn into at this reading and the one before: its picture is not kept for a later
+            // frame, so it is used where the server put it rather than copied out first.
+            const bool borrows = isOnlyBatch && e.isDamaged && e.lastReadCall != 0 && e.lastReadCall + 1 == calls_ &&
+                                 e.hiddenParts.empty() && format.readsAsIs(width);
+            if (e.isBorrowed) e.image.reset();  // it lies in the segment
+            if (borrows) {
+                auto image = std::shared_ptr<Image>(new Image, [segment = segment_](Image* i) { delete i; });
+                image->width = width;
+                image->height = height;
+                image->bytesPerRow = width * 4;
+                image->borrowedPixels = segment_->data() + r.offset;
+                e.image = std::move(image);
+            } else {
+                format.copy(segment_->data() + r.offset, width, height, e.image);
+                if (!e.hiddenParts.empty()) {
+                    clearHiddenParts(*e.image, r.rect, e.hiddenParts, windows[r.index].depth == 32);
+                }
             }
+            e.isBorrowed = borrows;
+            e.isDamaged = false;
+            e.lastReadCall = calls_;
             r.entry->readRect = r.rect;
             r.entry->isStale = false;
             r.entry->version = ++lastVersion_;
