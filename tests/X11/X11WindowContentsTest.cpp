@@ -57,7 +57,11 @@ TEST(X11WindowContentsTest, TheSegmentShrinksOnceReadingsNeedLessAndStaysWhileTh
         for (const auto& picture : contents.pictures(first, area)) ASSERT_TRUE(picture.image);
         const std::vector<X11TopLevel> later(windows.begin(), windows.begin() + k.readSteadily);
         for (int i = 0; i < 2 * X11WindowContents::kReadsPerShrink; ++i) {
-            for (const auto& w : later) contents.noteDamage(w.frame);
+            // Drawn over whole, so each is read whole.
+            for (const auto& w : later) {
+                maker.paint(w.frame, i % 2 ? 0x336699 : 0x663399);
+                contents.noteDamage(w.frame);
+            }
             for (const auto& picture : contents.pictures(later, area)) ASSERT_TRUE(picture.image);
         }
         EXPECT_LE(contents.segmentBytes(), k.at_most);
@@ -131,6 +135,74 @@ TEST(X11WindowContentsTest, AWindowChangingAtEveryReadingIsUsedAsReadAndReadAgai
             EXPECT_EQ(pictures[n].image->borrowedPixels != nullptr, isChanging && k.changingIsAsRead)
                 << (isChanging ? "changing" : "still");
         }
+    }
+}
+
+// A picture kept between readings is read again only where the window was drawn into, told by
+// its damage in the window's own coordinates, inside any border; drawing over most of it reads
+// it whole, in one request.
+TEST(X11WindowContentsTest, OnlyWhatWasDrawnIsReadAgain) {
+    std::string why;
+    const auto desktop = test::X11TestDesktop::start(test::WindowManager::none, why);
+    ASSERT_TRUE(desktop) << why;
+    auto opened = X11Connection::open(desktop->display());
+    ASSERT_TRUE(opened);
+    const auto connection = std::move(opened).value();
+    xcb_connection_t* c = connection->get();
+    ASSERT_TRUE(succeeded(
+        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    test::LocalWindows maker(desktop->display());
+    xcb_connection_t* m = maker.connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m)).data;
+    constexpr std::uint32_t kBefore = 0x224466, kDrawn = 0xaa3300;
+    const auto fill = [&](xcb_window_t w, xcb_rectangle_t r, std::uint32_t rgb) {
+        const xcb_gcontext_t gc = xcb_generate_id(m);
+        xcb_create_gc(m, gc, w, XCB_GC_FOREGROUND, &rgb);
+        xcb_poly_fill_rectangle(m, w, gc, 1, &r);
+        xcb_free_gc(m, gc);
+        std::free(xcb_get_input_focus_reply(m, xcb_get_input_focus(m), nullptr));
+    };
+
+    struct Case {
+        const char* name;
+        std::uint16_t border;
+        xcb_rectangle_t drawn;  // the window's own coordinates
+        std::size_t bytesRead;
+    };
+    const Case cases[] = {
+        {"a small part", 0, {30, 40, 20, 10}, 20 * 10 * 4},
+        {"a small part, inside a border", 4, {30, 40, 20, 10}, 20 * 10 * 4},
+        {"most of it", 4, {0, 0, 300, 190}, (320 + 8) * (200 + 8) * 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const xcb_window_t w = xcb_generate_id(m);
+        const std::uint32_t values[] = {kBefore, 0};
+        xcb_create_window(m, XCB_COPY_FROM_PARENT, w, screen->root, 100, 100, 320, 200, k.border,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL,
+                          values);
+        xcb_map_window(m, w);
+        std::free(xcb_get_input_focus_reply(m, xcb_get_input_focus(m), nullptr));
+        std::vector<X11TopLevel> windows;
+        for (const auto& t : readWindowTree(*connection).bottomToTop)
+            if (t.frame == w) windows.push_back(t);
+        ASSERT_EQ(windows.size(), 1u);
+        X11WindowContents contents(*connection);
+        contents.track(windows);
+        ASSERT_TRUE(contents.pictures(windows, Rect{0, 0, 1920, 1080}).at(0).image);
+
+        fill(w, k.drawn, kDrawn);
+        contents.noteDamage(w);
+        const auto picture = contents.pictures(windows, Rect{0, 0, 1920, 1080}).at(0);
+        ASSERT_TRUE(picture.image);
+        EXPECT_EQ(contents.lastBytesRead(), k.bytesRead);
+        const int x = k.border + k.drawn.x, y = k.border + k.drawn.y;
+        EXPECT_EQ(picture.image->pixel(x, y) & 0xffffffu, kDrawn);
+        EXPECT_EQ(picture.image->pixel(x + k.drawn.width - 1, y + k.drawn.height - 1) & 0xffffffu, kDrawn);
+        EXPECT_EQ(picture.image->pixel(x + k.drawn.width, y + k.drawn.height) & 0xffffffu, kBefore);
+        EXPECT_EQ(picture.image->pixel(k.border + 310, k.border + 195) & 0xffffffu, kBefore);
+        EXPECT_EQ(picture.image->pixel(0, 0) & 0xffffffu, k.border ? 0u : kBefore) << "the border";
+        xcb_destroy_window(m, w);
     }
 }
 

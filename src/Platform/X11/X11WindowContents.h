@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <xcb/damage.h>
+#include <xcb/xfixes.h>
 
 #include "Platform/Image.h"
 #include "Platform/X11/X11Connection.h"
@@ -18,6 +19,10 @@ struct DestroyDamage {
     void operator()(xcb_connection_t* c, std::uint32_t id) const { xcb_damage_destroy(c, id); }
 };
 using XcbDamage = XcbResource<DestroyDamage>;
+struct DestroyRegion {
+    void operator()(xcb_connection_t* c, std::uint32_t id) const { xcb_xfixes_destroy_region(c, id); }
+};
+using XcbRegion = XcbResource<DestroyRegion>;
 
 // A window's picture, read from its off-screen pixmap: the part of the window that lies in `area`.
 struct WindowPicture {
@@ -28,7 +33,7 @@ struct WindowPicture {
 };
 
 // The pictures of the top-level windows, kept between frames and read again only when the
-// window's Damage says it changed or it moved or resized. Capture thread only. Needs the windows
+// window's Damage says it changed (then only where it did) or it moved or resized. Capture thread only. Needs the windows
 // redirected (Composite) so each keeps its own pixmap even where others cover it.
 class X11WindowContents {
 public:
@@ -56,6 +61,8 @@ public:
     std::vector<WindowPicture> pictures(const std::vector<X11TopLevel>& windows, const Rect& area);
     // The size of the shared segment the pictures are read through; none before the first reading.
     std::size_t segmentBytes() const;
+    // How many bytes of pixels the last call had the server write.
+    std::size_t lastBytesRead() const { return lastBytesRead_; }
 
 private:
     struct Entry {
@@ -75,6 +82,8 @@ private:
     bool ensureSegment(std::size_t size);
 
     const X11Connection& connection_;
+    // Takes a window's damage to learn where it changed; none without XFixes.
+    XcbRegion damaged_;
     std::unordered_map<xcb_window_t, Entry> entries_;
     // Shared with the pictures that lie in it, so a picture handed out never outlives its pixels.
     std::shared_ptr<X11ShmSegment> segment_;
@@ -84,6 +93,7 @@ private:
     int readsSinceShrink_ = 0;
     std::uint64_t lastVersion_ = 0;
     std::uint64_t calls_ = 0;
+    std::size_t lastBytesRead_ = 0;
 };
 
 }  // namespace qm::x11
