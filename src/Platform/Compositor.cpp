@@ -60,8 +60,11 @@ Mapping makeMapping(Rect sourceRect, int width, int height, bool preserveAspect)
 
 bool isUsable(const Image& image) {
     return image.width > 0 && image.height > 0 && image.bytesPerRow >= image.width * 4 && image.bytesPerRow % 4 == 0 &&
-           image.pixels.size() >= std::size_t(image.bytesPerRow) * std::size_t(image.height);
+           (image.borrowedPixels || image.pixels.size() >= std::size_t(image.bytesPerRow) * std::size_t(image.height));
 }
+
+// A picture drawn into holds its own pixels.
+bool isWritable(const Image& image) { return !image.borrowedPixels && isUsable(image); }
 
 // The destination pixels a source covers: edges snap to the nearest pixel and the image pads out
 // to them, so a scaled window keeps solid edges instead of fading into whatever lies below. Empty
@@ -86,7 +89,7 @@ void drawSource(pixman_image_t* destination, const Mapping& mapping, const Compo
     const Rect target = mapping.toDestination(source.frame.standardized());
 
     // pixman never writes to a source image; the cast only satisfies its signature.
-    auto* bits = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.pixels.data()));
+    auto* bits = reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(image.data()));
     // An opaque source lets pixman turn OVER into a straight copy.
     PixmanImage sourceImage(pixman_image_create_bits(source.isOpaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, image.width,
                                                      image.height, bits, image.bytesPerRow));
@@ -170,7 +173,7 @@ void fillRegion(Image& image, PixmanRegion& region, std::uint32_t argb) {
 void render(Image& image, const std::vector<CompositeSource>& backToFront, Rect sourceRect, Color background,
             bool preserveAspect, const CompositeSource* cursor, const std::vector<Rect>* onlyWithin,
             bool isZeroed) {
-    if (!isUsable(image)) return;
+    if (!isWritable(image)) return;
     const std::uint32_t backgroundPixel = premultipliedPixel(background);
     const bool needsFill = onlyWithin || !isZeroed || backgroundPixel != 0;
     sourceRect = sourceRect.standardized();
@@ -235,7 +238,7 @@ std::uint32_t premultipliedPixel(Color color) {
 SharedImage solidImage(int width, int height, Color color) {
     Image image = Image::make(std::max(width, 0), std::max(height, 0));
     const std::uint32_t pixel = premultipliedPixel(color);
-    if (pixel != 0 && isUsable(image)) fillBox(image, PixelBox{0, 0, image.width, image.height}, pixel);
+    if (pixel != 0 && isWritable(image)) fillBox(image, PixelBox{0, 0, image.width, image.height}, pixel);
     return std::make_shared<const Image>(std::move(image));
 }
 

@@ -67,13 +67,15 @@ Status X11CaptureSession::setUp() {
     xcb_connection_t* c = connection_->get();
     const xcb_window_t root = connection_->root();
 
-    // Automatic redirection keeps every top-level window in a pixmap of its own while the
-    // server still paints the screen, and any number of clients may ask for it.
-    if (!succeeded(c, xcb_composite_redirect_subwindows_checked(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC))) {
-        return Error{"The X11 display refused to redirect windows for capture."};
-    }
     const std::uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &rootEvents);
+    if (!succeeded(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &rootEvents))) {
+        return Error{"The X11 display refused to report its windows for capture."};
+    }
+    // Automatic redirection keeps each top-level window in a pixmap of its own while the server
+    // still paints the screen, and any number of clients may ask for it. Window by window, so the
+    // program's own windows can be let go.
+    redirections_ = std::make_unique<X11Redirections>(*connection_);
+    if (!redirections_->redirectExisting()) return Error{"The X11 display refused to redirect windows for capture."};
     xcb_randr_select_input(c, root,
                            XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
@@ -148,11 +150,15 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
             waitForWork(deadline);
         }
     }
+    // Pictures may hold the shared segment, which must go before the connection.
+    pictures_.clear();
+    sources_.clear();
     cursor_.reset();
     vacated_.reset();
     inner_.reset();
     owners_.reset();
     contents_.reset();
+    redirections_.reset();
     connection_.reset();
 }
 
@@ -184,12 +190,27 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
         case 0:  // an error: a window went while we asked about it; the next scan notices
             return;
         case XCB_CREATE_NOTIFY:
-        case XCB_REPARENT_NOTIFY:
+            redirections_->noteCreated(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
+            isTreeStale_ = hasChange_ = true;
+            return;
+        case XCB_REPARENT_NOTIFY: {
+            // A window put into the root is a top-level now. One taken out (a client into its
+            // frame) is let go: the frame's pixmap holds its pixels.
+            const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+            if (e.parent == connection_->root()) {
+                redirections_->noteCreated(e.window);
+            } else {
+                redirections_->letGo(e.window);
+            }
+            isTreeStale_ = hasChange_ = true;
+            return;
+        }
         case XCB_CIRCULATE_NOTIFY:
             isTreeStale_ = hasChange_ = true;
             return;
         case XCB_DESTROY_NOTIFY: {
             const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+            redirections_->forget(e.window);
             contents_->forget(e.window);
             owners_->forget(e.window);
             vacated_->forget(e.window);
@@ -333,6 +354,7 @@ void X11CaptureSession::readWindows() {
         tree_ = readWindowTree(*connection_);
         contents_->track(tree_.bottomToTop);
         owners_->update(tree_);
+        redirections_->update(tree_.bottomToTop, [this](const X11TopLevel& w) { return owners_->isOwn(w); });
         inner_->track(tree_.bottomToTop);
         frames_.clear();
         for (const auto& w : tree_.bottomToTop) frames_.push_back(w.frame);

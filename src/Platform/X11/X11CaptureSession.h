@@ -14,6 +14,7 @@
 #include "Platform/X11/X11FramePool.h"
 #include "Platform/X11/X11InnerWindows.h"
 #include "Platform/X11/X11Monitors.h"
+#include "Platform/X11/X11Redirections.h"
 #include "Platform/X11/X11StreamShared.h"
 #include "Platform/X11/X11VacatedAreas.h"
 #include "Platform/X11/X11WindowContents.h"
@@ -22,8 +23,8 @@
 
 namespace qm::x11 {
 
-// The capture thread's work for one stream: its own connection, every top-level window redirected
-// for the whole session, Damage for changes, and a frame composited from the permitted windows
+// The capture thread's work for one stream: its own connection, every other program's top-level
+// window redirected for the whole session, Damage for changes, and a frame composited from the permitted windows
 // whenever something changed and the frame interval allows.
 class X11CaptureSession {
 public:
@@ -65,6 +66,7 @@ private:
     int wakeFd_ = -1;
 
     std::unique_ptr<X11Connection> connection_;
+    std::unique_ptr<X11Redirections> redirections_;
     std::unique_ptr<X11WindowContents> contents_;
     std::unique_ptr<X11WindowOwners> owners_;
     std::unique_ptr<X11InnerWindows> inner_;

@@ -25,6 +25,8 @@ public:
     // opaque, except 8-8-8 in 32 bits, copied as it is: its alpha bytes mean nothing and its
     // picture is drawn as opaque, which ignores them.
     void copy(const std::uint8_t* data, int width, int height, std::shared_ptr<Image>& into) const;
+    // Whether an image of this width read from the server already is what copy() would make.
+    bool readsAsIs(int width) const { return isBgra_ && bytesPerRow(width) == std::size_t(width) * 4; }
 
 private:
     struct Channel {

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxSegmentBytes = std::size_t(64) << 20;
 constexpr std::size_t kMinSegmentBytes = std::size_t(2) << 20;
+constexpr std::size_t kMaxPartsRead = 16;
 
 // Window-local pixels of the window that lie in the area; empty when none do.
 Rect localReadRect(const X11TopLevel& window, const Rect& area) {
@@ -50,7 +51,13 @@ void clearHiddenParts(Image& image, const Rect& readRect, const std::vector<Rect
 
 }  // namespace
 
-X11WindowContents::X11WindowContents(const X11Connection& connection) : connection_(connection) {}
+X11WindowContents::X11WindowContents(const X11Connection& connection) : connection_(connection) {
+    if (!connection.extensions().xfixes) return;
+    xcb_connection_t* c = connection.get();
+    const xcb_xfixes_region_t region = connection.generateId();
+    xcb_xfixes_create_region(c, region, 0, nullptr);
+    damaged_ = XcbRegion(c, region);
+}
 
 X11WindowContents::~X11WindowContents() = default;
 
@@ -75,7 +82,7 @@ void X11WindowContents::track(const std::vector<X11TopLevel>& windows) {
 bool X11WindowContents::noteDamage(xcb_window_t frame) {
     const auto it = entries_.find(frame);
     if (it == entries_.end()) return false;
-    it->second.isStale = true;
+    it->second.isStale = it->second.isDamaged = true;
     return true;
 }
 
@@ -110,6 +117,8 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         readsSinceShrink_ = 0;
         largestRecentNeed_ = 0;
     }
+    ++calls_;
+    lastBytesRead_ = 0;
     std::vector<WindowPicture> result(windows.size());
     struct Read {
         std::size_t index;
@@ -117,8 +126,16 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         Rect rect;
         std::size_t offset;
         xcb_shm_get_image_cookie_t cookie;
+        std::optional<Rect> part;  // of `rect`, in the window's picture: only that is read
     };
     std::vector<Read> reads;
+    struct Damaged {
+        std::size_t index;
+        Entry* entry;
+        Rect rect;
+        xcb_xfixes_fetch_region_cookie_t cookie;
+    };
+    std::vector<Damaged> damaged;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const X11TopLevel& w = windows[i];
         const Rect rect = localReadRect(w, area);
@@ -128,10 +145,20 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         if (it == entries_.end() || rect.isEmpty() || !connection_.pixelFormat(w.visual)) continue;
         Entry& e = it->second;
         if (e.pixmapSize.width != w.frameRect.width || e.pixmapSize.height != w.frameRect.height) e.pixmap.reset();
-        if (e.hiddenParts != w.hiddenParts) e.isStale = true;
+        if (e.hiddenParts != w.hiddenParts || e.isBorrowed) e.isStale = true;
         if (!e.isStale && e.readRect == rect && e.image) {
             result[i].image = e.image;
             result[i].version = e.version;
+            continue;
+        }
+        // A picture kept as it was read, where only drawing made it stale: only what was drawn is read.
+        const bool readsParts = damaged_ && e.pixmap && e.image && !e.isBorrowed && e.readRect == rect &&
+                                w.hiddenParts.empty() && e.hiddenParts.empty() &&
+                                connection_.pixelFormat(w.visual)->readsAsIs(int(rect.width));
+        if (readsParts) {
+            // One region serves all: the server answers each fetch before the next subtract.
+            xcb_damage_subtract(c, e.damage.get(), XCB_NONE, damaged_.get());
+            damaged.push_back(Damaged{i, &e, rect, xcb_xfixes_fetch_region(c, damaged_.get())});
             continue;
         }
         if (!e.pixmap) {
@@ -143,7 +170,38 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         // Cleared before the read, so a change after it raises a new notification.
         xcb_damage_subtract(c, e.damage.get(), XCB_NONE, XCB_NONE);
         e.hiddenParts = w.hiddenParts;
-        reads.push_back(Read{i, &e, rect, 0, {}});
+        reads.push_back(Read{i, &e, rect, 0, {}, std::nullopt});
+    }
+
+    for (const Damaged& d : damaged) {
+        const X11TopLevel& w = windows[d.index];
+        auto got = reply<xcb_xfixes_fetch_region_reply_t>(c, xcb_xfixes_fetch_region_reply, d.cookie);
+        std::vector<Rect> parts;
+        double drawn = 0;
+        if (got) {
+            const xcb_rectangle_t* r = xcb_xfixes_fetch_region_rectangles(got.get());
+            for (int k = 0; k < xcb_xfixes_fetch_region_rectangles_length(got.get()); ++k) {
+                // Damage is told in the window's own coordinates, inside its border.
+                const Rect part = Rect{r[k].x + w.border, r[k].y + w.border, double(r[k].width),
+                                       double(r[k].height)}.intersection(d.rect);
+                if (part.isEmpty()) continue;
+                parts.push_back(part);
+                drawn += part.width * part.height;
+            }
+        }
+        if (got && parts.empty()) {
+            // Drawn only outside the area: the picture still holds.
+            d.entry->isStale = d.entry->isDamaged = false;
+            result[d.index].image = d.entry->image;
+            result[d.index].version = d.entry->version;
+            continue;
+        }
+        // Many pieces, or most of it, cost less in one reading.
+        if (!got || parts.size() > kMaxPartsRead || drawn > d.rect.width * d.rect.height / 2) {
+            reads.push_back(Read{d.index, d.entry, d.rect, 0, {}, std::nullopt});
+            continue;
+        }
+        for (const Rect& part : parts) reads.push_back(Read{d.index, d.entry, d.rect, 0, {}, part});
     }
 
     // Reads in batches that fit one segment, all requests of a batch in flight together.
@@ -151,7 +209,7 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
     while (next < reads.size()) {
         std::size_t largest = 0, total = 0, end = next;
         for (; end < reads.size(); ++end) {
-            const std::size_t bytes = byteCount(reads[end].rect);
+            const std::size_t bytes = byteCount(reads[end].part.value_or(reads[end].rect));
             if (end > next && total + bytes > kMaxSegmentBytes) break;
             largest = std::max(largest, bytes);
             total += bytes;
@@ -159,13 +217,17 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
         const std::size_t need = std::min(std::max(total, largest), std::max(largest, kMaxSegmentBytes));
         largestRecentNeed_ = std::max(largestRecentNeed_, need);
         if (!ensureSegment(need)) return result;
+        // A later batch writes over this one's part of the segment.
+        const bool isOnlyBatch = next == 0 && end == reads.size();
         std::size_t offset = 0;
         for (std::size_t k = next; k < end; ++k) {
             Read& r = reads[k];
+            const Rect& read = r.part ? *r.part : r.rect;
             r.offset = offset;
-            offset += byteCount(r.rect);
-            r.cookie = xcb_shm_get_image(c, r.entry->pixmap.get(), std::int16_t(r.rect.x), std::int16_t(r.rect.y),
-                                         std::uint16_t(r.rect.width), std::uint16_t(r.rect.height), ~0u,
+            offset += byteCount(read);
+            lastBytesRead_ += byteCount(read);
+            r.cookie = xcb_shm_get_image(c, r.entry->pixmap.get(), std::int16_t(read.x), std::int16_t(read.y),
+                                         std::uint16_t(read.width), std::uint16_t(read.height), ~0u,
                                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(), std::uint32_t(r.offset));
         }
         for (std::size_t k = next; k < end; ++k) {
@@ -175,13 +237,51 @@ std::vector<WindowPicture> X11WindowContents::pictures(const std::vector<X11TopL
                 // Most likely resized or unmapped before we knew: name the pixmap afresh next time.
                 r.entry->pixmap.reset();
                 r.entry->image = nullptr;
+                r.entry->isBorrowed = false;
+                result[r.index].image = nullptr;  // another part of it may have been read
                 continue;
             }
-            connection_.pixelFormat(windows[r.index].visual)
-                ->copy(segment_->data() + r.offset, int(r.rect.width), int(r.rect.height), r.entry->image);
-            if (!r.entry->hiddenParts.empty()) {
-                clearHiddenParts(*r.entry->image, r.rect, r.entry->hiddenParts, windows[r.index].depth == 32);
+            Entry& e = *r.entry;
+            if (!e.image && r.part) continue;  // another part of it failed
+            const X11PixelFormat& format = *connection_.pixelFormat(windows[r.index].visual);
+            const int width = int(r.rect.width), height = int(r.rect.height);
+            if (r.part) {
+                // Into the picture kept, read as it is (only such pictures are read in parts).
+                const std::size_t row = std::size_t(r.part->width) * 4;
+                const std::uint8_t* from = segment_->data() + r.offset;
+                std::uint8_t* to = e.image->pixels.data() + std::size_t(r.part->y - r.rect.y) * std::size_t(e.image->bytesPerRow) +
+                                   std::size_t(r.part->x - r.rect.x) * 4;
+                for (int y = 0; y < int(r.part->height); ++y, from += row, to += e.image->bytesPerRow)
+                    std::memcpy(to, from, row);
+                e.isDamaged = false;
+                e.lastReadCall = calls_;
+                e.isStale = false;
+                e.version = ++lastVersion_;
+                result[r.index].image = e.image;
+                result[r.index].version = e.version;
+                continue;
             }
+            // Drawn into at this reading and the one before: its picture is not kept for a later
+            // frame, so it is used where the server put it rather than copied out first.
+            const bool borrows = isOnlyBatch && e.isDamaged && e.lastReadCall != 0 && e.lastReadCall + 1 == calls_ &&
+                                 e.hiddenParts.empty() && format.readsAsIs(width);
+            if (e.isBorrowed) e.image.reset();  // it lies in the segment
+            if (borrows) {
+                auto image = std::shared_ptr<Image>(new Image, [segment = segment_](Image* i) { delete i; });
+                image->width = width;
+                image->height = height;
+                image->bytesPerRow = width * 4;
+                image->borrowedPixels = segment_->data() + r.offset;
+                e.image = std::move(image);
+            } else {
+                format.copy(segment_->data() + r.offset, width, height, e.image);
+                if (!e.hiddenParts.empty()) {
+                    clearHiddenParts(*e.image, r.rect, e.hiddenParts, windows[r.index].depth == 32);
+                }
+            }
+            e.isBorrowed = borrows;
+            e.isDamaged = false;
+            e.lastReadCall = calls_;
             r.entry->readRect = r.rect;
             r.entry->isStale = false;
             r.entry->version = ++lastVersion_;

@@ -120,6 +120,15 @@ bool X11WindowOwners::permits(const ContentFilter& filter, const X11TopLevel& wi
     return permitsProcess(filter, client, owners.windowLayer, owners.processID);
 }
 
+bool X11WindowOwners::isOwn(const X11TopLevel& window) const {
+    const auto isSelf = [&](const Owners& o) {
+        return o.processID == selfProcessID_ || o.frameProcessID == selfProcessID_;
+    };
+    if (const Owners* owners = find(window); owners && isSelf(*owners)) return true;
+    const auto memory = frames_.find(window.frame);
+    return memory != frames_.end() && memory->second.client && isSelf(memory->second.owners);
+}
+
 std::vector<Rect> X11WindowOwners::hiddenParts(const ContentFilter& filter, const X11TopLevel& window,
                                                const std::vector<X11InnerWindow>& inner) {
     const auto source = verdictSource(window);

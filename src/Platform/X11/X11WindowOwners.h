@@ -40,7 +40,9 @@ public:
     // it hid before.
     std::vector<Rect> hiddenParts(const ContentFilter& filter, const X11TopLevel& window,
                                   const std::vector<X11InnerWindow>& inner);
-
+    // Whether the window holds pixels of this process as far as is known: made by it, holding a
+    // client of it, or a frame whose last client was one.
+    bool isOwn(const X11TopLevel& window) const;
 
 private:
     struct Key {

@@ -98,6 +98,7 @@ X11WindowTree readWindowTree(const X11Connection& connection) {
         top.depth = geometry->depth;
         top.visual = attributes->visual;
         const double border = geometry->border_width;
+        top.border = border;
         top.frameRect = Rect{double(geometry->x), double(geometry->y), geometry->width + 2 * border,
                              geometry->height + 2 * border};
         if (const auto found = clientOfFrame.find(top.frame); found != clientOfFrame.end()) {

@@ -16,6 +16,7 @@ struct X11TopLevel {
     xcb_window_t frame = XCB_NONE;
     xcb_window_t client = XCB_NONE;  // the frame itself when nothing manages it
     Rect frameRect;                  // capture space, the border included
+    double border = 0;               // its width, where the window's own coordinates start in its picture
     bool isViewable = false;
     bool isOverrideRedirect = false;
     bool isManaged = false;  // listed by the window manager
