@@ -53,12 +53,8 @@ TEST(X11InnerWindowsTest, AHiddenWindowInsideIsCutOutWhereverTheWalkCannotReachI
     test::LocalWindows local(desktop->display());
     const auto client = test::WindowClient::start(desktop->display());
     ASSERT_TRUE(client);
-    auto opened = X11Connection::open(desktop->display());
-    ASSERT_TRUE(opened);
-    const auto connection = std::move(opened).value();
-    xcb_connection_t* c = connection->get();
-    ASSERT_TRUE(succeeded(
-        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    const auto connection = desktop->openRedirected();
+    ASSERT_TRUE(connection);
     auto display = std::make_shared<CaptureDisplay>();
     auto hiddenApp = std::make_shared<CaptureApplication>();
     hiddenApp->processID = client->pid();

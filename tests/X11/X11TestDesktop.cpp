@@ -1,10 +1,24 @@
 #include "X11TestDesktop.h"
 
+#include <xcb/composite.h>
+
+#include "Platform/X11/XcbHandles.h"
+
 #include <cstdlib>
 #include <cstring>
 
 
 namespace qm::test {
+
+std::unique_ptr<x11::X11Connection> X11TestDesktop::openRedirected() const {
+    auto opened = x11::X11Connection::open(display());
+    if (!opened) return nullptr;
+    auto connection = std::move(opened).value();
+    xcb_connection_t* c = connection->get();
+    const bool redirected = x11::succeeded(
+        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC));
+    return redirected ? std::move(connection) : nullptr;
+}
 
 namespace {
 

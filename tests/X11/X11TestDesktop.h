@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/CaptureStream.h"
+#include "Platform/X11/X11Connection.h"
 #include "Support/X11/XvfbServer.h"
 
 namespace qm::test {
@@ -24,6 +25,9 @@ struct X11TestDesktop {
                                                  const std::vector<std::string>& extraArguments = {},
                                                  const std::string& screen = "1920x1080x24");
     const std::string& display() const { return server->display(); }
+    // A connection of the capture's kind with every child of the root redirected (automatic), as
+    // the readers under test need; null when either fails.
+    std::unique_ptr<x11::X11Connection> openRedirected() const;
 };
 
 // Makes two monitors of the 1920x1080 screen: "LEFT" 960x1080 at the origin, carrying the screen's

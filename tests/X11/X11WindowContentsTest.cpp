@@ -37,12 +37,8 @@ TEST(X11WindowContentsTest, TheSegmentShrinksOnceReadingsNeedLessAndStaysWhileTh
         made.push_back(maker.create(Rect{double(40 * i), double(20 * i), 640, 400}, 0x336699, "Reader", "window"));
         maker.map(made.back());
     }
-    auto opened = X11Connection::open(desktop->display());
-    ASSERT_TRUE(opened);
-    const auto connection = std::move(opened).value();
-    xcb_connection_t* c = connection->get();
-    ASSERT_TRUE(succeeded(
-        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    const auto connection = desktop->openRedirected();
+    ASSERT_TRUE(connection);
     std::vector<X11TopLevel> windows;
     for (const auto& w : readWindowTree(*connection).bottomToTop)
         if (std::find(made.begin(), made.end(), w.frame) != made.end()) windows.push_back(w);
@@ -81,12 +77,9 @@ TEST(X11WindowContentsTest, AWindowChangingAtEveryReadingIsUsedAsReadAndReadAgai
     const xcb_window_t still = maker.create(Rect{400, 0, 320, 200}, 0x777777, "Reader", "still");
     maker.map(changing);
     maker.map(still);
-    auto opened = X11Connection::open(desktop->display());
-    ASSERT_TRUE(opened);
-    const auto connection = std::move(opened).value();
+    const auto connection = desktop->openRedirected();
+    ASSERT_TRUE(connection);
     xcb_connection_t* c = connection->get();
-    ASSERT_TRUE(succeeded(
-        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
     std::vector<X11TopLevel> windows;
     for (const auto& w : readWindowTree(*connection).bottomToTop)
         if (w.frame == changing || w.frame == still) windows.push_back(w);
@@ -145,12 +138,8 @@ TEST(X11WindowContentsTest, OnlyWhatWasDrawnIsReadAgain) {
     std::string why;
     const auto desktop = test::X11TestDesktop::start(test::WindowManager::none, why);
     ASSERT_TRUE(desktop) << why;
-    auto opened = X11Connection::open(desktop->display());
-    ASSERT_TRUE(opened);
-    const auto connection = std::move(opened).value();
-    xcb_connection_t* c = connection->get();
-    ASSERT_TRUE(succeeded(
-        c, xcb_composite_redirect_subwindows_checked(c, connection->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC)));
+    const auto connection = desktop->openRedirected();
+    ASSERT_TRUE(connection);
     test::LocalWindows maker(desktop->display());
     xcb_connection_t* m = maker.connection();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m)).data;
