@@ -26,25 +26,7 @@ std::string id(xcb_window_t w) { return std::to_string(w); }
 
 class X11ApplicationIdentityTest : public X11StreamFixture {
 protected:
-    std::unique_ptr<SampleClient> client(const std::string& title, std::uint32_t color, const std::string& geometry) {
-        auto c = SampleClient::start(desktop->display(), {title, color, geometry, 1, false, std::nullopt});
-        EXPECT_TRUE(c) << "cannot start " << sampleAppPath();
-        return c;
-    }
-    void show(ContentFilter filter) {
-        if (stream) {
-            update(std::move(filter));
-        } else {
-            ASSERT_TRUE(start(std::move(filter), fullDisplay()));
-        }
-    }
-    void churnFrames(SampleClient& shown, int rounds) {
-        for (int i = 0; i < rounds; ++i) {
-            shown.execute("color @0 " + SampleClient::hex(i % 2 ? kShown : kShownToo));
-            runFor(40ms);
-        }
-        shown.execute("color @0 " + SampleClient::hex(kShown));
-    }
+    void churnFrames(SampleClient& shown, int rounds) { X11StreamFixture::churnFrames(shown, rounds, kShown, kShownToo); }
 };
 
 TEST_P(X11ApplicationIdentityTest, ANewProcessOfAListedApplicationIsJudgedByItFromItsFirstFrame) {

@@ -23,32 +23,11 @@ std::uint32_t at(const Image& image, Point p) { return image.pixel(int(p.x), int
 
 class X11HiddenWindowsTest : public X11StreamFixture {
 protected:
-    std::unique_ptr<SampleClient> client(const std::string& title, std::uint32_t color, const std::string& geometry,
-                                         int windows = 1) {
-        auto c = SampleClient::start(desktop->display(), {title, color, geometry, windows, false, std::nullopt});
-        EXPECT_TRUE(c) << "cannot start " << sampleAppPath();
-        return c;
-    }
     CaptureDisplayRef display() {
         auto c = content();
         return c && !c->displays.empty() ? c->displays.front() : nullptr;
     }
-    // Starts the stream with the first filter and updates it with the later ones.
-    void show(ContentFilter filter) {
-        if (stream) {
-            update(std::move(filter));
-        } else {
-            ASSERT_TRUE(start(std::move(filter), fullDisplay()));
-        }
-    }
-    // Repaints a shown window for a while, so the stream keeps making frames.
-    void churnFrames(SampleClient& shown, int rounds) {
-        for (int i = 0; i < rounds; ++i) {
-            shown.execute("color @0 " + SampleClient::hex(i % 2 ? kShown : kShownToo));
-            runFor(40ms);
-        }
-        shown.execute("color @0 " + SampleClient::hex(kShown));
-    }
+    void churnFrames(SampleClient& shown, int rounds) { X11StreamFixture::churnFrames(shown, rounds, kShown, kShownToo); }
     static std::string id(xcb_window_t w) { return std::to_string(w); }
 };
 

@@ -133,4 +133,27 @@ void X11StreamFixture::expectNoFrameShows(const std::set<std::uint32_t>& colours
     checkedFrames_ = frames.size();
 }
 
+void X11StreamFixture::show(ContentFilter filter) {
+    if (stream) {
+        update(std::move(filter));
+    } else {
+        ASSERT_TRUE(start(std::move(filter), fullDisplay()));
+    }
+}
+
+std::unique_ptr<SampleClient> X11StreamFixture::client(const std::string& title, std::uint32_t color,
+                                                       const std::string& geometry, int windows) {
+    auto c = SampleClient::start(desktop->display(), {title, color, geometry, windows, false, std::nullopt});
+    EXPECT_TRUE(c) << "cannot start " << sampleAppPath();
+    return c;
+}
+
+void X11StreamFixture::churnFrames(SampleClient& shown, int rounds, std::uint32_t color, std::uint32_t other) {
+    for (int i = 0; i < rounds; ++i) {
+        shown.execute("color @0 " + SampleClient::hex(i % 2 ? color : other));
+        runFor(std::chrono::milliseconds(40));
+    }
+    shown.execute("color @0 " + SampleClient::hex(color));
+}
+
 }  // namespace qm::test

@@ -9,6 +9,7 @@
 #include "Platform/X11/X11ScreenCaptureService.h"
 #include "Runtime/ManualRunLoop.h"
 #include "Runtime/SerialQueue.h"
+#include "Support/X11/SampleClient.h"
 #include "TestWindows.h"
 #include "X11TestDesktop.h"
 
@@ -32,6 +33,15 @@ protected:
     bool start(ContentFilter filter, StreamConfiguration configuration);
     Status await(const std::function<void(StatusHandler)>& call);
     void update(ContentFilter filter);
+    // Starts the stream with the first filter and updates it with the later ones.
+    void show(ContentFilter filter);
+
+    // A sample client of its own process with that many windows; null (and a failure) when it cannot start.
+    std::unique_ptr<SampleClient> client(const std::string& title, std::uint32_t color, const std::string& geometry,
+                                         int windows = 1);
+    // Repaints a shown client's first window in turns of two colours, so the stream keeps making
+    // frames, and leaves it in the first.
+    void churnFrames(SampleClient& shown, int rounds, std::uint32_t color, std::uint32_t other);
 
     // The newest picture delivered from now on (complete, or idle repeating it) for which `accept` holds.
     SharedImage frameWhere(const std::function<bool(const Image&)>& accept, std::chrono::milliseconds timeout);
