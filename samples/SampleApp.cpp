@@ -4,6 +4,7 @@
 //
 //   quillomere-sample-app --title T --color RRGGBB [--animate] [--animate-all] [--geometry WxH+X+Y]
 //                         [--windows N] [--bar-color RRGGBB] [--exit-on-eof]
+//                         [--no-background [--paint-after MS]]
 //
 // Window 0 is titled T, window i > 0 "T i"; each further window sits 40 pixels lower and to the right.
 // --windows 0 starts with none, for a client whose windows come by command.
@@ -12,6 +13,9 @@
 // (--bar-color, by default the colour's complement) sliding across it. --animate-all repaints them at
 // 60 Hz with stripes of the colour, the bar colour and their mean moving across the whole window, so
 // every pixel changes every frame (a few fill requests a frame: cheap for this client).
+// --no-background makes windows without a background, as many toolkits do: the server paints nothing
+// in them, and the program fills each with its colour itself MS milliseconds (0 by default) after
+// every Expose, so until then a new window holds whatever the server left in it.
 //
 // The windows are mapped (and, under a window manager, managed) before the first command is read.
 // Commands, one a line on stdin; each is answered by exactly one line on stdout: a window id, "ok",
@@ -84,6 +88,7 @@ struct Window {
     int width = 0, height = 0;
     bool topLevel = false;
     bool alive = true;
+    std::optional<Clock::time_point> paintAt{};  // without a background: when it fills itself next
 };
 
 class SampleApp {
@@ -219,10 +224,15 @@ public:
             in >> colorText;
             const auto color = parseColor(colorText);
             if (!color) return "error color";
-            if (auto* known = find(*w)) known->color = *color;
-            const std::uint32_t v[] = {pixel(*color)};
-            xcb_change_window_attributes(c_, *w, XCB_CW_BACK_PIXEL, v);
-            xcb_clear_area(c_, 0, *w, 0, 0, 0, 0);
+            auto* known = find(*w);
+            if (known) known->color = *color;
+            if (hasNoBackground_ && known) {
+                fill(*known);
+            } else {
+                const std::uint32_t v[] = {pixel(*color)};
+                xcb_change_window_attributes(c_, *w, XCB_CW_BACK_PIXEL, v);
+                xcb_clear_area(c_, 0, *w, 0, 0, 0, 0);
+            }
             return roundTrip(), "ok";
         }
         if (name == "focus") {
@@ -278,6 +288,28 @@ public:
     }
 
     void animateAll() { animateAll_ = animate_ = true; }
+    void paintWithoutBackground(int delayMs) {
+        hasNoBackground_ = true;
+        paintDelay_ = std::chrono::milliseconds(delayMs);
+    }
+
+    // Fills the windows without background whose time came; how long until the next is due.
+    int paintExposed() {
+        const auto now = Clock::now();
+        std::optional<Clock::time_point> next;
+        for (auto& w : windows_) {
+            if (!w.paintAt || !w.alive) continue;
+            if (*w.paintAt <= now) {
+                fill(w);
+                w.paintAt.reset();
+                xcb_flush(c_);
+            } else if (!next || *w.paintAt < *next) {
+                next = w.paintAt;
+            }
+        }
+        if (!next) return 1000;
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(*next - now).count()) + 1;
+    }
 
     // Moves the bars on; how long until the next repaint is due.
     int animate() {
@@ -306,10 +338,11 @@ private:
         const xcb_window_t w = xcb_generate_id(c_);
         const std::uint32_t values[] = {pixel(color), overrideRedirect ? 1u : 0u,
                                         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const std::uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, parent, std::int16_t(g.x), std::int16_t(g.y),
                           std::uint16_t(g.width), std::uint16_t(g.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
-                          values);
+                          screen_->root_visual, hasNoBackground_ ? mask & ~XCB_CW_BACK_PIXEL : mask,
+                          hasNoBackground_ ? values + 1 : values);
         windows_.push_back(Window{w, color, g.width, g.height});
         return w;
     }
@@ -371,6 +404,13 @@ private:
 
     void roundTrip() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
+    void fill(const Window& w) {
+        const std::uint32_t foreground[] = {pixel(w.color)};
+        xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, foreground);
+        const xcb_rectangle_t all{0, 0, std::uint16_t(w.width), std::uint16_t(w.height)};
+        xcb_poly_fill_rectangle(c_, w.id, gc_, 1, &all);
+    }
+
     void paint(const Window& w, double seconds) {
         const std::uint32_t background[] = {pixel(w.color)};
         xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, background);
@@ -412,6 +452,12 @@ private:
             if (auto* w = find(e->window)) w->alive = false;
             break;
         }
+        case XCB_EXPOSE: {
+            const auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
+            auto* w = find(e->window);
+            if (hasNoBackground_ && w && !w->paintAt) w->paintAt = Clock::now() + paintDelay_;
+            break;
+        }
         case XCB_CLIENT_MESSAGE: {
             const auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
             if (e->type == atoms_["WM_PROTOCOLS"] && e->data.data32[0] == atoms_["WM_DELETE_WINDOW"]) {
@@ -434,6 +480,8 @@ private:
     std::uint32_t color_, barColor_;
     bool animate_;
     bool animateAll_ = false;
+    bool hasNoBackground_ = false;
+    Clock::duration paintDelay_{};
     int stripeFrame_ = 0;
     std::map<std::string, xcb_atom_t> atoms_;
     std::vector<Window> windows_;
@@ -443,7 +491,8 @@ private:
 
 int usage() {
     std::cerr << "usage: quillomere-sample-app --title T --color RRGGBB [--animate] [--animate-all] "
-                 "[--geometry WxH+X+Y] [--windows N] [--bar-color RRGGBB] [--exit-on-eof]\n";
+                 "[--geometry WxH+X+Y] [--windows N] [--bar-color RRGGBB] [--exit-on-eof] "
+                 "[--no-background [--paint-after MS]]\n";
     return 2;
 }
 
@@ -455,7 +504,8 @@ int main(int argc, char** argv) {
     Geometry geometry;
     int count = 1;
     bool animate = false, exitOnEof = false;
-    bool animateAll = false;
+    bool animateAll = false, noBackground = false;
+    int paintAfter = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -463,6 +513,11 @@ int main(int argc, char** argv) {
             animate = true;
         } else if (arg == "--animate-all") {
             animateAll = true;
+        } else if (arg == "--no-background") {
+            noBackground = true;
+        } else if (arg == "--paint-after" && hasValue) {
+            paintAfter = std::atoi(argv[++i]);
+            if (paintAfter < 0) return usage();
         } else if (arg == "--exit-on-eof") {
             exitOnEof = true;
         } else if (arg == "--title" && hasValue) {
@@ -495,6 +550,7 @@ int main(int argc, char** argv) {
     {
         SampleApp app(c, title, *color, barColor.value_or(~*color & 0xffffffu), animate);
         if (animateAll) app.animateAll();
+        if (noBackground) app.paintWithoutBackground(paintAfter);
         std::vector<xcb_window_t> made;
         for (int i = 0; i < count; ++i) {
             Geometry g = geometry;
@@ -508,7 +564,9 @@ int main(int argc, char** argv) {
         std::string buffer;
         for (;;) {
             pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-            poll(fds, reading ? 2 : 1, app.animate());
+            // Events read along with a reply wait in the queue, where polling the socket does not see them.
+            app.pump(0);
+            poll(fds, reading ? 2 : 1, std::min(app.animate(), app.paintExposed()));
             if (!app.pump(0)) {
                 status = 1;
                 break;

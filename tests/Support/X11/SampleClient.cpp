@@ -33,6 +33,11 @@ std::unique_ptr<SampleClient> SampleClient::start(const std::string& display, co
                                      "--exit-on-eof"};
     if (options.animate) args.push_back("--animate");
     if (options.animateAll) args.push_back("--animate-all");
+    if (options.paintAfterMs) {
+        args.push_back("--no-background");
+        args.push_back("--paint-after");
+        args.push_back(std::to_string(*options.paintAfterMs));
+    }
     if (options.barColor) {
         args.push_back("--bar-color");
         args.push_back(hex(*options.barColor));

@@ -24,6 +24,8 @@ public:
         bool animate = false;
         std::optional<std::uint32_t> barColor;
         bool animateAll = false;  // every pixel changes every frame, instead of a sliding bar
+        // Windows without a background, which the program fills itself that long after each Expose.
+        std::optional<int> paintAfterMs{};
     };
     // Null when the program cannot be started; its windows are mapped when it returns.
     static std::unique_ptr<SampleClient> start(const std::string& display, const Options& options);
