@@ -188,6 +188,11 @@ TEST_P(X11HiddenWindowsTest, WhereAHiddenWindowInsideWentStaysHiddenUntilItsPare
             return at(f, inside(pRect, 40, 40)) == argb && at(f, inside(pRect, 120, 100)) == argb;
         };
         const auto showsParent = [&](const Image& f) { return at(f, inside(pRect, 350, 250)) == opaque(kShown); };
+        // New to the capture, it shows once it has painted since; it paints only when told.
+        ASSERT_TRUE(loop.waitUntil([&] {
+            parentMaker->fill(parent, kShown);
+            return frameWhere(showsParent, 100ms) != nullptr;
+        }, 5s));
         const xcb_window_t child = hidden->make("child " + id(parent) + " 100x80+30+30 " + SampleClient::hex(kHidden));
         ASSERT_NE(child, 0u);
         ASSERT_TRUE(frameWhere([&](const Image& f) { return inArea(f, 0u) && showsParent(f); }, 5s));

@@ -33,6 +33,8 @@ constexpr auto kCursorRestsAfter = 1000ms;
 // Pictures and frames come and go in sizes the allocator keeps for reuse, much of it in the middle
 // of its arenas; handing free pages back now and then keeps a long session to what it holds.
 constexpr auto kReleaseInterval = 5s;
+// How long the first frame may wait for the windows there are to paint themselves.
+constexpr auto kFirstFrameWait = X11UnpaintedWindows::kClearAfter + 150ms;
 
 Clock::duration intervalOf(const StreamConfiguration& configuration) {
     const double seconds = configuration.minimumFrameInterval.seconds();
@@ -85,6 +87,8 @@ Status X11CaptureSession::setUp() {
     owners_ = std::make_unique<X11WindowOwners>(*connection_, std::int32_t(getpid()));
     inner_ = std::make_unique<X11InnerWindows>(*connection_);
     vacated_ = std::make_unique<X11VacatedAreas>(*connection_);
+    unpainted_ = std::make_unique<X11UnpaintedWindows>(*connection_);
+    firstFramesWait_ = Clock::now() + kFirstFrameWait;
     cursor_ = std::make_unique<X11CursorSource>(*connection_);
     takeSettings();
     if (auto error = checkDisplay()) return *error;
@@ -103,6 +107,9 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
                 std::lock_guard lock(shared_->mutex);
                 if (shared_->isStopRequested) break;
             }
+            // Before the events, as what answers it may come in while it waits for replies.
+            if (const auto clearAt = unpainted_->nextClearAt(); clearAt && Clock::now() >= *clearAt)
+                unpainted_->clearDue(Clock::now());
             handleEvents();
             if (connection_->isBroken()) {
                 failed(Error{"The connection to the X11 display was lost."});
@@ -147,6 +154,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
             auto deadline = std::min(lastMonitorCheckAt_ + kMonitorCheckInterval, lastDeliveryAt_ + kIdleInterval);
             if (hasChange_) deadline = std::min(deadline, nextFrameAt);
             if (configuration_.showsCursor) deadline = std::min(deadline, lastCursorPollAt + cursorPoll);
+            if (const auto clearAt = unpainted_->nextClearAt()) deadline = std::min(deadline, *clearAt);
             waitForWork(deadline);
         }
     }
@@ -154,6 +162,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
     pictures_.clear();
     sources_.clear();
     cursor_.reset();
+    unpainted_.reset();
     vacated_.reset();
     inner_.reset();
     owners_.reset();
@@ -191,6 +200,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
             return;
         case XCB_CREATE_NOTIFY:
             redirections_->noteCreated(reinterpret_cast<const xcb_create_notify_event_t&>(event).window);
+            unpainted_->noteCreated(reinterpret_cast<const xcb_create_notify_event_t&>(event));
             isTreeStale_ = hasChange_ = true;
             return;
         case XCB_REPARENT_NOTIFY: {
@@ -214,6 +224,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
             contents_->forget(e.window);
             owners_->forget(e.window);
             vacated_->forget(e.window);
+            unpainted_->forget(e.window);
             if (isShown(e.window)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
@@ -224,7 +235,12 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
                                        ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
                                        : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
             contents_->noteReshaped(w);
-            if (type == XCB_UNMAP_NOTIFY) owners_->forget(w);
+            if (type == XCB_MAP_NOTIFY) {
+                unpainted_->noteMapped(reinterpret_cast<const xcb_map_notify_event_t&>(event), Clock::now());
+            } else {
+                unpainted_->noteUnmapped(w);
+                owners_->forget(w);
+            }
             // What is inside reads differently once it is mapped or unmapped, and a picture read
             // meanwhile may hold what the windows inside showed before.
             inner_->noteChange(w);
@@ -234,6 +250,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+            unpainted_->noteConfigured(e);
             for (const auto& w : tree_.bottomToTop) {
                 if (w.frame == e.window && (w.frameRect.width != e.width + 2.0 * e.border_width ||
                                             w.frameRect.height != e.height + 2.0 * e.border_width)) {
@@ -258,6 +275,11 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
     }
     if (type == ext.damageFirstEvent + XCB_DAMAGE_NOTIFY) {
         const auto& e = reinterpret_cast<const xcb_damage_notify_event_t&>(event);
+        bool painted = false;
+        if (unpainted_->noteDamage(e, painted)) {
+            if (painted) hasChange_ = true;
+            return;
+        }
         // The same drawing raises the pictures' own damage too, unless that is still pending.
         if (vacated_->noteDamage(e)) {
             if (vacated_->hasVacated(e.drawable) && isShown(e.drawable)) hasChange_ = true;
@@ -356,6 +378,8 @@ void X11CaptureSession::readWindows() {
         owners_->update(tree_);
         redirections_->update(tree_.bottomToTop, [this](const X11TopLevel& w) { return owners_->isOwn(w); });
         inner_->track(tree_.bottomToTop);
+        unpainted_->track(tree_.bottomToTop, [this](const X11TopLevel& w) { return owners_->isOwn(w); },
+                          Clock::now());
         frames_.clear();
         for (const auto& w : tree_.bottomToTop) frames_.push_back(w.frame);
         vacated_->keepOnly(frames_);
@@ -371,8 +395,14 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
         readWindows();
         const ContentFilter& filter = *filter_;
         shown_.clear();
+        bool waits = false;
         for (const auto& w : tree_.bottomToTop) {
             if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
+            // What its new pixmap holds until then may be another window's.
+            if (unpainted_->isUnpainted(w.frame)) {
+                waits = true;
+                continue;
+            }
             if (!owners_->permits(filter, w, inner_->of(w.frame))) continue;
             shown_.push_back(w);
             auto& hidden = shown_.back().hiddenParts;
@@ -381,6 +411,8 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
             hidden.insert(hidden.end(), unread.begin(), unread.end());
             vacated_->addTo(w, hidden);
         }
+        // The first frame waits a little for the windows to paint when asked, rather than come out bare.
+        if (waits && Clock::now() < firstFramesWait_) return false;
         dropCoveredWindows(shown_, visibleArea);
         shownFrames_.clear();
         for (const auto& w : shown_) shownFrames_.push_back(w.frame);

@@ -16,6 +16,7 @@
 #include "Platform/X11/X11Monitors.h"
 #include "Platform/X11/X11Redirections.h"
 #include "Platform/X11/X11StreamShared.h"
+#include "Platform/X11/X11UnpaintedWindows.h"
 #include "Platform/X11/X11VacatedAreas.h"
 #include "Platform/X11/X11WindowContents.h"
 #include "Platform/X11/X11WindowOwners.h"
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<X11WindowOwners> owners_;
     std::unique_ptr<X11InnerWindows> inner_;
     std::unique_ptr<X11VacatedAreas> vacated_;
+    std::unique_ptr<X11UnpaintedWindows> unpainted_;
     std::unique_ptr<X11CursorSource> cursor_;
 
     // Settings as last taken from the shared state.
@@ -99,6 +101,7 @@ private:
     Clock::time_point lastFrameAt_{};
     Clock::time_point lastDeliveryAt_{};
     Clock::time_point lastMonitorCheckAt_{};
+    Clock::time_point firstFramesWait_{};
 };
 
 }  // namespace qm::x11
