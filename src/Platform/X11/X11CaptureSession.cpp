@@ -85,6 +85,7 @@ Status X11CaptureSession::setUp() {
     owners_ = std::make_unique<X11WindowOwners>(*connection_, std::int32_t(getpid()));
     inner_ = std::make_unique<X11InnerWindows>(*connection_);
     vacated_ = std::make_unique<X11VacatedAreas>(*connection_);
+    shapes_ = std::make_unique<X11WindowShapes>(*connection_);
     cursor_ = std::make_unique<X11CursorSource>(*connection_);
     takeSettings();
     if (auto error = checkDisplay()) return *error;
@@ -154,6 +155,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
     pictures_.clear();
     sources_.clear();
     cursor_.reset();
+    shapes_.reset();
     vacated_.reset();
     inner_.reset();
     owners_.reset();
@@ -186,6 +188,16 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
         return std::find(shownFrames_.begin(), shownFrames_.end(), w) != shownFrames_.end();
     };
     if (handleInnerEvent(type, event)) return;
+    if (xcb_window_t reshaped = XCB_NONE; shapes_->noteEvent(event, reshaped)) {
+        for (const auto& w : tree_.bottomToTop) {
+            if (reshaped == XCB_NONE || (w.frame != reshaped && w.client != reshaped)) continue;
+            // What the shape left out before is the server's copy of the screen until drawn over.
+            vacated_->noteChange(w.frame);
+            if (isShown(w.frame)) hasShownChanged_ = true;
+            hasChange_ = true;
+        }
+        return;
+    }
     switch (type) {
         case 0:  // an error: a window went while we asked about it; the next scan notices
             return;
@@ -214,6 +226,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
             contents_->forget(e.window);
             owners_->forget(e.window);
             vacated_->forget(e.window);
+            shapes_->forget(e.window);
             if (isShown(e.window)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
@@ -356,6 +369,7 @@ void X11CaptureSession::readWindows() {
         owners_->update(tree_);
         redirections_->update(tree_.bottomToTop, [this](const X11TopLevel& w) { return owners_->isOwn(w); });
         inner_->track(tree_.bottomToTop);
+        shapes_->track(tree_.bottomToTop);
         frames_.clear();
         for (const auto& w : tree_.bottomToTop) frames_.push_back(w.frame);
         vacated_->keepOnly(frames_);
@@ -379,6 +393,7 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
             hidden = owners_->hiddenParts(filter, w, inner_->of(w.frame));
             const auto& unread = inner_->unreadParts(w.frame);
             hidden.insert(hidden.end(), unread.begin(), unread.end());
+            shapes_->addTo(w, hidden);
             vacated_->addTo(w, hidden);
         }
         dropCoveredWindows(shown_, visibleArea);
