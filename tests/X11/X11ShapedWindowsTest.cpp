@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t kShown = 0x3366cc, kHidden = 0xd01070, kChurn = 0x33cc66, kChurnToo = 0x808020;
+constexpr std::uint32_t kShown = 0x3366cc, kHidden = 0xd01070, kBelow = 0x20a0a0, kChurn = 0x33cc66, kChurnToo = 0x808020;
 
 std::uint32_t at(const Image& image, const Rect& r, double dx, double dy) {
     return image.pixel(int(r.x + dx), int(r.y + dy));
@@ -30,6 +30,12 @@ TEST_P(X11ShapedWindowsTest, WhatLiesOutsideAShownWindowsShapeNeverShows) {
         ASSERT_TRUE(hidden && other && shaped);
         const xcb_window_t s = shaped->windows().at(0);
         const std::string id = std::to_string(s);
+        // A shown window under the shaped one's gap shows through it.
+        const Rect first = local->rootRect(s);
+        auto below = client("Below", kBelow,
+                            "40x120+" + std::to_string(int(first.x) + 105) + "+" + std::to_string(int(first.y) + 40));
+        ASSERT_TRUE(below);
+        shaped->execute("raise " + id);
         // Two strips are all that is left of the window, with a gap between them and one beside.
         const auto shape = [&] { ASSERT_EQ(shaped->execute("shape " + id + " 0 0 100 200 150 50 80 100"), "ok"); };
         if (k.beforeStart) {
@@ -49,14 +55,16 @@ TEST_P(X11ShapedWindowsTest, WhatLiesOutsideAShownWindowsShapeNeverShows) {
             shaped->execute("map " + id);
         }
         runFor(300ms);
-        const Rect r = local->rootRect(s);
+        const Rect r = local->rootRect(s), b = local->rootRect(below->windows().at(0));
+        const double gapX = b.x + b.width / 2 - r.x, gapY = b.y + b.height / 2 - r.y;
+        ASSERT_TRUE(gapX > 100 && gapX < 150 && gapY > 0 && gapY < 200) << "the window below is not under the gap";
         EXPECT_TRUE(frameWhere([&](const Image& f) { return at(f, r, 40, 100) == opaque(kShown); }, 5s));
         churnFrames(*other, 8, kChurn, kChurnToo);
         expectNoFrameShows({opaque(kHidden)}, k.name);
-        // Outside the shape lies what is below the window: the hidden one, cut out.
+        // Outside the shape lies what is below the window: a shown one, and the hidden one cut out.
         EXPECT_TRUE(frameWhere([&](const Image& f) {
-            return at(f, r, 40, 100) == opaque(kShown) && at(f, r, 190, 100) == opaque(kShown) && at(f, r, 125, 100) == 0u &&
-                   at(f, r, 190, 20) == 0u && at(f, r, 270, 100) == 0u;
+            return at(f, r, 40, 100) == opaque(kShown) && at(f, r, 190, 100) == opaque(kShown) &&
+                   at(f, r, gapX, gapY) == opaque(kBelow) && at(f, r, 190, 20) == 0u && at(f, r, 270, 100) == 0u;
         }, 5s));
         // Whole again, it shows whole once it has been drawn there.
         ASSERT_EQ(shaped->execute("shape " + id + " 0 0 300 200"), "ok");
