@@ -31,6 +31,7 @@
 //   reparent W PARENT X Y             puts W inside PARENT at X,Y
 //   move W X Y | resize W WIDTH HEIGHT | raise W | lower W | map W | unmap W | destroy W
 //   color W RRGGBB                    repaints W in another colour
+//   shape W X Y WIDTH HEIGHT...       cuts W down to those rectangles of it (its bounding shape)
 //   title W text...                   renames W
 //   class W NAME                      gives W the WM_CLASS ("quillomere-sample", NAME)
 //   focus W                           asks for W to become the active window
@@ -44,6 +45,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -259,6 +261,17 @@ public:
                 const std::uint32_t v[] = {name == "raise" ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW};
                 xcb_configure_window(c_, *w, XCB_CONFIG_WINDOW_STACK_MODE, v);
             }
+            return roundTrip(), "ok";
+        }
+        if (name == "shape") {
+            std::vector<xcb_rectangle_t> rects;
+            for (long x = 0, y = 0, width = 0, height = 0; in >> x >> y >> width >> height;) {
+                if (width <= 0 || height <= 0) return "error arguments";
+                rects.push_back({std::int16_t(x), std::int16_t(y), std::uint16_t(width), std::uint16_t(height)});
+            }
+            if (rects.empty()) return "error arguments";
+            xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, *w, 0, 0,
+                                 std::uint32_t(rects.size()), rects.data());
             return roundTrip(), "ok";
         }
         if (name == "move" || name == "resize") {

@@ -89,6 +89,7 @@ Status X11CaptureSession::setUp() {
     vacated_ = std::make_unique<X11VacatedAreas>(*connection_);
     unpainted_ = std::make_unique<X11UnpaintedWindows>(*connection_);
     firstFramesWait_ = Clock::now() + kFirstFrameWait;
+    shapes_ = std::make_unique<X11WindowShapes>(*connection_);
     cursor_ = std::make_unique<X11CursorSource>(*connection_);
     takeSettings();
     if (auto error = checkDisplay()) return *error;
@@ -163,6 +164,7 @@ void X11CaptureSession::run(const std::function<void(Status)>& started,
     sources_.clear();
     cursor_.reset();
     unpainted_.reset();
+    shapes_.reset();
     vacated_.reset();
     inner_.reset();
     owners_.reset();
@@ -195,6 +197,16 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
         return std::find(shownFrames_.begin(), shownFrames_.end(), w) != shownFrames_.end();
     };
     if (handleInnerEvent(type, event)) return;
+    if (xcb_window_t reshaped = XCB_NONE; shapes_->noteEvent(event, reshaped)) {
+        for (const auto& w : tree_.bottomToTop) {
+            if (reshaped == XCB_NONE || (w.frame != reshaped && w.client != reshaped)) continue;
+            // What the shape left out before is the server's copy of the screen until drawn over.
+            vacated_->noteChange(w.frame);
+            if (isShown(w.frame)) hasShownChanged_ = true;
+            hasChange_ = true;
+        }
+        return;
+    }
     switch (type) {
         case 0:  // an error: a window went while we asked about it; the next scan notices
             return;
@@ -225,6 +237,7 @@ void X11CaptureSession::handleEvent(const xcb_generic_event_t& event) {
             owners_->forget(e.window);
             vacated_->forget(e.window);
             unpainted_->forget(e.window);
+            shapes_->forget(e.window);
             if (isShown(e.window)) hasShownChanged_ = true;
             isTreeStale_ = hasChange_ = true;
             return;
@@ -380,6 +393,7 @@ void X11CaptureSession::readWindows() {
         inner_->track(tree_.bottomToTop);
         unpainted_->track(tree_.bottomToTop, [this](const X11TopLevel& w) { return owners_->isOwn(w); },
                           Clock::now());
+        shapes_->track(tree_.bottomToTop);
         frames_.clear();
         for (const auto& w : tree_.bottomToTop) frames_.push_back(w.frame);
         vacated_->keepOnly(frames_);
@@ -400,6 +414,12 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
             if (!w.isViewable || w.isInputOnly || !w.frameRect.intersects(visibleArea)) continue;
             // What its new pixmap holds until then may be another window's.
             if (unpainted_->isUnpainted(w.frame)) {
+                std::vector<Rect> outside;
+                shapes_->addTo(w, outside);
+                for (Rect& r : outside) r = r.offsetBy(-w.border, -w.border);
+                unpainted_->leaveOut(w.frame, outside);
+            }
+            if (unpainted_->isUnpainted(w.frame)) {
                 waits = true;
                 continue;
             }
@@ -409,6 +429,7 @@ bool X11CaptureSession::readShownPictures(const Rect& visibleArea) {
             hidden = owners_->hiddenParts(filter, w, inner_->of(w.frame));
             const auto& unread = inner_->unreadParts(w.frame);
             hidden.insert(hidden.end(), unread.begin(), unread.end());
+            shapes_->addTo(w, hidden);
             vacated_->addTo(w, hidden);
         }
         // The first frame waits a little for the windows to paint when asked, rather than come out bare.

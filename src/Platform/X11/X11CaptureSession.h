@@ -20,6 +20,7 @@
 #include "Platform/X11/X11VacatedAreas.h"
 #include "Platform/X11/X11WindowContents.h"
 #include "Platform/X11/X11WindowOwners.h"
+#include "Platform/X11/X11WindowShapes.h"
 #include "Platform/X11/X11WindowTree.h"
 
 namespace qm::x11 {
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<X11InnerWindows> inner_;
     std::unique_ptr<X11VacatedAreas> vacated_;
     std::unique_ptr<X11UnpaintedWindows> unpainted_;
+    std::unique_ptr<X11WindowShapes> shapes_;
     std::unique_ptr<X11CursorSource> cursor_;
 
     // Settings as last taken from the shared state.

@@ -188,6 +188,18 @@ bool X11UnpaintedWindows::noteDamage(const xcb_damage_notify_event_t& event, boo
     return true;
 }
 
+void X11UnpaintedWindows::leaveOut(xcb_window_t frame, const std::vector<Rect>& parts) {
+    const auto it = watches_.find(frame);
+    if (it == watches_.end() || parts.empty()) return;
+    Watch& w = it->second;
+    // The server's copy is reported only where the window shows, and so is all drawing.
+    for (const Rect& p : parts) {
+        drawOver(w.copying, p);
+        drawOver(w.left, p);
+    }
+    if (w.copying.empty() && w.left.empty()) watches_.erase(it);
+}
+
 void X11UnpaintedWindows::forget(xcb_window_t frame) {
     followed_.erase(frame);
     const auto it = watches_.find(frame);

@@ -49,6 +49,9 @@ public:
     // A damage event; true when it was one of ours. `painted` tells that the window is whole now.
     bool noteDamage(const xcb_damage_notify_event_t& event, bool& painted);
     bool isUnpainted(xcb_window_t frame) const { return watches_.count(frame) != 0; }
+    // Parts of the window (its own coordinates) that its shape leaves out: nothing is drawn there,
+    // so nothing is waited for there.
+    void leaveOut(xcb_window_t frame, const std::vector<Rect>& parts);
     // Destroyed: the server freed what was made on it.
     void forget(xcb_window_t frame);
 
