@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QPaintEvent>
 #include <QRegion>
 #include <QWidget>
@@ -115,6 +117,9 @@ TEST_F(FrameDisplayViewTest, OnlyTheChangedRectanglesArePaintedAgain) {
     const SharedImage base = first;
     renderer->enqueue(buffer(base));
     ASSERT_TRUE(showsScaled(*view, base));
+    // The window's own repaint of the first frame, still pending on a busy machine, is done before
+    // the next frame comes: else the two are painted as one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     PaintRecorder recorder(display);
     const auto next = changedFrame(base, 2, {{60, 60, 300, 200}, {1500, 800, 300, 200}}, 0xffff0000u);
     renderer->enqueue(buffer(next));
