@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <QPaintEvent>
 #include <QRegion>
 #include <QWidget>
@@ -117,9 +115,11 @@ TEST_F(FrameDisplayViewTest, OnlyTheChangedRectanglesArePaintedAgain) {
     const SharedImage base = first;
     renderer->enqueue(buffer(base));
     ASSERT_TRUE(showsScaled(*view, base));
-    // The window's own repaint of the first frame, still pending on a busy machine, is done before
-    // the next frame comes: else the two are painted as one.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    // The first frame may be shown before its scaling is in, and the scaling then repaints the
+    // whole view: that is over before the next frame comes, else the two are painted as one.
+    const auto* layer = display.displayLayer().get();
+    ASSERT_TRUE(settleUntil(loop, [&] { return layer->scaledSize() == layer->pixelRect().size(); }));
+    host.repaint();
     PaintRecorder recorder(display);
     const auto next = changedFrame(base, 2, {{60, 60, 300, 200}, {1500, 800, 300, 200}}, 0xffff0000u);
     renderer->enqueue(buffer(next));
