@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "Platform/X11/X11RectCuts.h"
 #include "Platform/X11/XcbHandles.h"
 
 namespace qm::x11 {
@@ -16,27 +17,7 @@ constexpr std::size_t kMaxPieces = 256;
 constexpr int kWalkDepth = 4;
 constexpr std::size_t kMaxWalked = 256;
 
-// Takes `drawn` out of the areas, each cut into up to four pieces.
-void drawOver(std::vector<Rect>& areas, const Rect& drawn) {
-    if (areas.size() > kMaxPieces) return;
-    std::vector<Rect> left;
-    for (const Rect& r : areas) {
-        const Rect common = r.intersection(drawn);
-        if (common.isEmpty()) {
-            left.push_back(r);
-            continue;
-        }
-        const Rect pieces[] = {
-            {r.x, r.y, r.width, common.y - r.y},
-            {r.x, common.maxY(), r.width, r.maxY() - common.maxY()},
-            {r.x, common.y, common.x - r.x, common.height},
-            {common.maxX(), common.y, r.maxX() - common.maxX(), common.height},
-        };
-        for (const Rect& p : pieces)
-            if (!p.isEmpty()) left.push_back(p);
-    }
-    areas = std::move(left);
-}
+void drawOver(std::vector<Rect>& areas, const Rect& drawn) { cutOut(areas, drawn, kMaxPieces); }
 
 void sendExpose(xcb_connection_t* c, xcb_window_t window, const Rect& size) {
     // Every event sent is 32 bytes long.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "Platform/X11/X11RectCuts.h"
 #include "Platform/X11/XcbHandles.h"
 
 namespace qm::x11 {
@@ -13,29 +14,7 @@ namespace {
 constexpr std::size_t kMaxDrawn = 512;
 constexpr std::size_t kMaxPieces = 64;
 
-// What of `r` lies outside `cut`, in up to four pieces.
-void subtract(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
-    const Rect common = r.intersection(cut);
-    if (common.isEmpty()) {
-        out.push_back(r);
-        return;
-    }
-    const Rect pieces[] = {
-        {r.x, r.y, r.width, common.y - r.y},
-        {r.x, common.maxY(), r.width, r.maxY() - common.maxY()},
-        {r.x, common.y, common.x - r.x, common.height},
-        {common.maxX(), common.y, r.maxX() - common.maxX(), common.height},
-    };
-    for (const Rect& p : pieces)
-        if (!p.isEmpty()) out.push_back(p);
-}
-
-void drawOver(std::vector<Rect>& areas, const Rect& drawn) {
-    if (areas.empty() || areas.size() > kMaxPieces) return;
-    std::vector<Rect> left;
-    for (const Rect& r : areas) subtract(r, drawn, left);
-    areas = std::move(left);
-}
+void drawOver(std::vector<Rect>& areas, const Rect& drawn) { cutOut(areas, drawn, kMaxPieces); }
 
 }  // namespace
 
