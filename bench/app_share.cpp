@@ -32,19 +32,14 @@
 #include "Support/X11/ProgramProcess.h"
 #include "Support/X11/SampleClient.h"
 #include "Support/X11/XvfbServer.h"
+#include "ShareScene.h"
 
 using namespace qm;
 using namespace qm::test;
 using namespace std::chrono_literals;
+using bench::kMeasure;
 
 namespace {
-
-constexpr auto kMeasure = 10s;
-constexpr auto kSceneAlone = 3s;
-
-bool onPath(const char* program) {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Shown {
     long frames = 0;         // paints that put a new picture of the shared windows on the screen
@@ -118,66 +113,17 @@ Shown countShownFrames(const std::string& display, xcb_window_t window, int row,
     return shown;
 }
 
-struct Grab {
-    long frames = 0;
-    double ffmpegCpu = 0, serverCpu = 0;
-};
-
-Grab x11grab(const std::string& display, pid_t server) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    const double server0 = processCpuSeconds(server);
-    const std::string seconds = std::to_string(std::chrono::seconds(kMeasure).count());
-    const pid_t pid = spawnProcess({"ffmpeg", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-f",
-                                    "x11grab", "-framerate", "60", "-video_size", "1920x1080", "-i", display, "-t",
-                                    seconds, "-f", "null", "-"},
-                                   {}, -1, out[1], -1);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Grab g;
-    const auto at = text.rfind("frame=");
-    if (at != std::string::npos) g.frames = std::atol(text.c_str() + at + 6);
-    g.ffmpegCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    g.serverCpu = processCpuSeconds(server) - server0;
-    return g;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string app = argc > 1 ? argv[1] : QM_BENCH_APP_PATH;
-    auto server = XvfbServer::start({"+extension", "Composite", "+extension", "DAMAGE"});
-    if (!server) {
-        std::printf("xvfb=failed to start\nshown_fps=unavailable\n");
+    auto scene = bench::ShareScene::start();
+    if (!scene) {
+        std::printf("shown_fps=unavailable\n");
         return 1;
     }
-    const std::string display = server->display();
-    auto wm = startOpenbox(display);
+    const std::string display = scene->display();
     auto probe = DisplayProbe::connect(display);
-
-    std::vector<std::unique_ptr<SampleClient>> samples;
-    // Every pixel of the shared windows changes every frame: no comparison with the picture read before saves work.
-    samples.push_back(SampleClient::start(display, {"Shared One", 0x7BE01A, "640x400+80+80", 1, true, 0x1A7BE0, true}));
-    samples.push_back(SampleClient::start(display, {"Shared Two", 0xC2189A, "640x400+1100+80", 1, true, 0x189AC2, true}));
-    samples.push_back(SampleClient::start(display, {"Still A", 0xB07A10, "300x200+80+560", 5, false, std::nullopt}));
-    samples.push_back(SampleClient::start(display, {"Still B", 0x5AE0D2, "300x200+1100+560", 5, false, std::nullopt}));
-    for (const auto& s : samples)
-        if (!s) {
-            std::printf("samples=failed to start\nshown_fps=unavailable\n");
-            return 1;
-        }
-
-    // The server's own share of the scene: drawing the animated windows, with nobody reading them.
-    const double sceneServer0 = processCpuSeconds(server->pid());
-    std::this_thread::sleep_for(kSceneAlone);
-    const double sceneServerCpu = processCpuSeconds(server->pid()) - sceneServer0;
 
     TemporaryDirectory home;
     PersistedAppState state;
@@ -214,22 +160,22 @@ int main(int argc, char** argv) {
     const double scale = std::min(placed->width / 1920.0, placed->height / 1080.0);
     const int row = int((placed->height - 1080 * scale) / 2 + 280 * scale);
 
-    const double program0 = program->cpuSeconds(), server0 = processCpuSeconds(server->pid());
+    const double program0 = program->cpuSeconds(), server0 = processCpuSeconds(scene->server->pid());
     const auto t0 = std::chrono::steady_clock::now();
     const Shown shown = countShownFrames(display, output, row, kMeasure);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double programCpu = program->cpuSeconds() - program0;
-    const double serverCpu = processCpuSeconds(server->pid()) - server0;
+    const double serverCpu = processCpuSeconds(scene->server->pid()) - server0;
     const auto perShownMs = [&](double cpu) { return shown.frames > 0 ? cpu * 1000 / double(shown.frames) : 0; };
     const double appPerFrameMs = perShownMs(programCpu + serverCpu);
     std::printf("windows=12\nanimated_windows=2\nseconds=%.1f\n", seconds);
+    std::printf("output_window=%dx%d\n", placed->width, placed->height);
     std::printf("shown_fps=%.1f\n", double(shown.frames) / seconds);
     std::printf("output_paints_per_second=%.1f\noutput_whole_repaints=%ld\n", double(shown.paints) / seconds,
                 shown.wholeRepaints);
     std::printf("app_cpu_percent_of_one_core=%.1f\nxserver_cpu_percent_of_one_core=%.1f\n",
                 programCpu / seconds * 100, serverCpu / seconds * 100);
-    std::printf("xserver_cpu_percent_scene_alone=%.1f\n",
-                sceneServerCpu / std::chrono::duration<double>(kSceneAlone).count() * 100);
+    std::printf("xserver_cpu_percent_scene_alone=%.1f\n", scene->sceneServerCpuPercent);
     std::printf("program_cpu_ms_per_shown_frame=%.3f\nxserver_cpu_ms_per_shown_frame=%.3f\n",
                 perShownMs(programCpu), perShownMs(serverCpu));
     std::printf("app_cpu_ms_per_shown_frame=%.3f\n", appPerFrameMs);
@@ -237,21 +183,6 @@ int main(int argc, char** argv) {
     program->waitForExit(5s);
     program->killNow();
 
-    if (!onPath("ffmpeg")) {
-        std::printf("x11grab=missing (install ffmpeg to compare)\napp_cpu_ratio_vs_x11grab=unavailable\n");
-        return 0;
-    }
-    const Grab grab = x11grab(display, server->pid());
-    if (grab.frames <= 0) {
-        std::printf("x11grab=failed\napp_cpu_ratio_vs_x11grab=unavailable\n");
-        return 0;
-    }
-    const auto perGrabbedMs = [&](double cpu) { return cpu * 1000 / double(grab.frames); };
-    const double grabPerFrameMs = perGrabbedMs(grab.ffmpegCpu + grab.serverCpu);
-    std::printf("x11grab_fps=%.1f\n", double(grab.frames) / double(kMeasure.count()));
-    std::printf("x11grab_ffmpeg_cpu_ms_per_frame=%.3f\nx11grab_xserver_cpu_ms_per_frame=%.3f\n",
-                perGrabbedMs(grab.ffmpegCpu), perGrabbedMs(grab.serverCpu));
-    std::printf("x11grab_cpu_ms_per_frame=%.3f\n", grabPerFrameMs);
-    std::printf("app_cpu_ratio_vs_x11grab=%.3f\n", appPerFrameMs / grabPerFrameMs);
+    bench::printGrabComparison(*scene, appPerFrameMs, "app_cpu_ratio_vs_x11grab");
     return 0;
 }
