@@ -5,10 +5,6 @@
 // "Shared Two", 640x400) changing every pixel at 60 Hz; ffmpeg's x11grab of the whole display at 60
 // frames a second on the same scene.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 #include "Support/X11/ProgramProcess.h"
 #include "Support/X11/SampleClient.h"
 #include "Support/X11/XvfbServer.h"
+#include "X11Grab.h"
 
 namespace bench {
 
@@ -77,27 +74,11 @@ struct Grab {
 };
 
 inline Grab x11grab(const std::string& display, pid_t server) {
-    int out[2];
-    if (pipe(out) != 0) return {};
     const double server0 = qm::test::processCpuSeconds(server);
-    const std::string seconds = std::to_string(std::chrono::seconds(kMeasure).count());
-    const pid_t pid = qm::test::spawnProcess(
-        {"ffmpeg", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-f", "x11grab", "-framerate",
-         "60", "-video_size", "1920x1080", "-i", display, "-t", seconds, "-f", "null", "-"},
-        {}, -1, out[1], -1);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const X11GrabRun run = runX11grab(display, std::chrono::duration_cast<std::chrono::seconds>(kMeasure));
     Grab g;
-    const auto at = text.rfind("frame=");
-    if (at != std::string::npos) g.frames = std::atol(text.c_str() + at + 6);
-    g.ffmpegCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    g.frames = run.frames;
+    g.ffmpegCpu = run.ffmpegCpuSeconds;
     g.serverCpu = qm::test::processCpuSeconds(server) - server0;
     return g;
 }

@@ -23,6 +23,7 @@
 #include "Platform/Compositor.h"
 #include "Platform/X11/X11ScreenCaptureService.h"
 #include "Runtime/ManualRunLoop.h"
+#include "X11Grab.h"
 #include "X11RenderPath.h"
 
 using namespace qm;
@@ -185,43 +186,16 @@ Figures measureStream(ManualRunLoop& loop, X11ScreenCaptureService& service, Con
     return f;
 }
 
-// ffmpeg grabbing the whole screen at 60 frames a second into a null sink.
 bool measureX11grab(const std::string& display, pid_t server, Figures& f) {
-    int out[2];
-    if (pipe(out) != 0) return false;
     const double server0 = processCpu(server);
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(out[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(out[0]);
-        const std::string seconds = std::to_string(std::chrono::seconds(kMeasure).count());
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-f",
-               "x11grab", "-framerate", "60", "-video_size", "1920x1080", "-i", display.c_str(), "-t",
-               seconds.c_str(), "-f", "null", "-", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const auto at = text.rfind("frame=");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) return false;
-    const long frames = std::stol(text.substr(at + 6));
-    const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6 + processCpu(server) - server0;
-    f.fps = frames / double(std::chrono::seconds(kMeasure).count());
-    f.cpuPerFrameMs = frames > 0 ? cpu * 1000 / double(frames) : 0;
-    f.cpuPercent = cpu / seconds * 100;
-    f.serverShare = cpu > 0 ? (processCpu(server) - server0) / cpu : 0;
+    const bench::X11GrabRun run = bench::runX11grab(display, kMeasure);
+    const double serverCpu = processCpu(server) - server0;
+    if (!run.succeeded) return false;
+    const double cpu = run.ffmpegCpuSeconds + serverCpu;
+    f.fps = run.frames / double(std::chrono::seconds(kMeasure).count());
+    f.cpuPerFrameMs = run.frames > 0 ? cpu * 1000 / double(run.frames) : 0;
+    f.cpuPercent = cpu / run.wallSeconds * 100;
+    f.serverShare = cpu > 0 ? serverCpu / cpu : 0;
     return true;
 }
 
