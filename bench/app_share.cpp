@@ -30,8 +30,6 @@
 #include "Support/TemporaryDirectory.h"
 #include "Support/X11/DisplayProbe.h"
 #include "Support/X11/ProgramProcess.h"
-#include "Support/X11/SampleClient.h"
-#include "Support/X11/XvfbServer.h"
 #include "ShareScene.h"
 
 using namespace qm;
